@@ -1,0 +1,186 @@
+#include "xsession.h"
+
+#include <X11/Xlib.h>
+
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+void sleepSeconds(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& env, int keepFd) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; e++) environment.emplace_back(*e);
+    for (const std::string& e : env) {
+        const std::string key = e.substr(0, e.find('=') + 1);
+        for (std::string& old : environment)
+            if (old.compare(0, key.size(), key) == 0) old.clear();
+        environment.push_back(e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        if (!e.empty()) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        // The child dies with the test, however the test ends.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        for (int fd = 3; fd < 256; fd++)
+            if (fd != keepFd) close(fd);
+        const int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, STDIN_FILENO);
+        execve(args[0], args.data(), envp.data());
+        execvpe(args[0], args.data(), envp.data());
+        _exit(127);
+    }
+}
+
+ChildProcess::~ChildProcess() { kill(); }
+
+bool ChildProcess::running() {
+    if (reaped_) return false;
+    if (waitpid(pid_, &rawStatus_, WNOHANG) == pid_) reaped_ = true;
+    return !reaped_;
+}
+
+std::optional<int> ChildProcess::waitExit(double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (running() && std::chrono::steady_clock::now() < end) sleepSeconds(0.01);
+    if (!reaped_ || !WIFEXITED(rawStatus_)) return std::nullopt;
+    return WEXITSTATUS(rawStatus_);
+}
+
+void ChildProcess::kill() {
+    if (pid_ <= 0 || reaped_) return;
+    ::kill(pid_, SIGTERM);
+    if (waitExit(2.0)) return;
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, &rawStatus_, 0);
+    reaped_ = true;
+}
+
+int runCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    ChildProcess child(argv, env);
+    const std::optional<int> status = child.waitExit(30);
+    return status ? *status : -1;
+}
+
+XServer::XServer(int width, int height) {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    // -displayfd makes Xvfb choose a free display number and report it once it accepts clients.
+    server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]),
+                                             "-screen", "0", screen, "-nolisten", "tcp"},
+                    std::vector<std::string>{}, fds[1]);
+    close(fds[1]);
+    std::string number;
+    pollfd p = {fds[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) throw std::runtime_error("Xvfb did not start");
+    name_ = ":" + number;
+    dpy_ = XOpenDisplay(name_.c_str());
+    if (!dpy_) throw std::runtime_error("cannot open " + name_);
+}
+
+XServer::~XServer() {
+    if (dpy_) XCloseDisplay(dpy_);
+    server_.reset();
+}
+
+std::string windowTitle(XDisplay* dpy, XWindow w) {
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(dpy, w, &name) && name) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+XWindow findWindow(XDisplay* dpy, const std::string& title, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    do {
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count && !found; i++) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable &&
+                    windowTitle(dpy, children[i]) == title)
+                    found = children[i];
+            }
+            if (children) XFree(children);
+        }
+        if (found) return found;
+        sleepSeconds(0.05);
+    } while (std::chrono::steady_clock::now() < end);
+    return 0;
+}
+
+Geometry windowGeometry(XDisplay* dpy, XWindow w) {
+    XWindowAttributes a;
+    XGetWindowAttributes(dpy, w, &a);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    return {x, y, a.width, a.height};
+}
+
+Image grab(XDisplay* dpy, XWindow w) {
+    XSync(dpy, False);
+    const Geometry g = windowGeometry(dpy, w);
+    Image image;
+    XImage* x = XGetImage(dpy, w, 0, 0, g.width, g.height, AllPlanes, ZPixmap);
+    if (!x) return image;
+    image.width = g.width;
+    image.height = g.height;
+    image.rgb.resize(size_t(g.width) * g.height);
+    for (int row = 0; row < g.height; row++)
+        for (int col = 0; col < g.width; col++)
+            image.rgb[size_t(row) * g.width + col] = XGetPixel(x, col, row) & 0xFFFFFF;
+    XDestroyImage(x);
+    return image;
+}
+
+void Image::writePpm(const std::string& path) const {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    for (uint32_t p : rgb) {
+        const char bytes[3] = {char(p >> 16), char(p >> 8), char(p)};
+        out.write(bytes, 3);
+    }
+}
+
+void sendKeys(const XServer& server, XWindow w, const std::vector<std::string>& keys) {
+    std::vector<std::string> argv = {"xdotool", "key", "--window", std::to_string(w)};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    runCommand(argv, {server.envDisplay()});
+}

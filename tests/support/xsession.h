@@ -1,0 +1,87 @@
+// End-to-end support: a private Xvfb server, child processes that cannot outlive the test, and
+// window lookup and screenshots through Xlib.
+#ifndef ORBITREL_TESTS_XSESSION_H
+#define ORBITREL_TESTS_XSESSION_H
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Xlib's own header defines macros (None, Bool, Status) that break other headers; these two
+// names are all the tests need of it.
+struct _XDisplay;
+using XDisplay = _XDisplay;
+using XWindow = unsigned long;
+
+/// A child process, killed when the object goes away if it is still running.
+class ChildProcess {
+public:
+    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                 int keepFd = -1);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running();
+    /// The exit status (0 to 255), or nothing if it has not ended within the time or was killed.
+    std::optional<int> waitExit(double seconds);
+    void kill();
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    int rawStatus_ = 0;
+};
+
+/// Runs a command to its end and returns its exit status, or -1.
+int runCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+/// An Xvfb server on a display number it picks itself, stopped in the destructor.
+class XServer {
+public:
+    XServer(int width = 1280, int height = 1024);
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    const std::string& name() const { return name_; }  // ":N"
+    std::string envDisplay() const { return "DISPLAY=" + name_; }
+    XDisplay* display() const { return dpy_; }
+
+private:
+    std::optional<ChildProcess> server_;
+    std::string name_;
+    XDisplay* dpy_ = nullptr;
+};
+
+/// The top-level window with this title, waiting for it up to the given time; 0 if none.
+XWindow findWindow(XDisplay* dpy, const std::string& title, double seconds);
+
+struct Geometry {
+    int x, y, width, height;
+};
+Geometry windowGeometry(XDisplay* dpy, XWindow w);
+std::string windowTitle(XDisplay* dpy, XWindow w);
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;  // 0xRRGGBB, row by row from the top
+
+    uint32_t at(int x, int y) const { return rgb[size_t(y) * width + x]; }
+    bool operator==(const Image& o) const {
+        return width == o.width && height == o.height && rgb == o.rgb;
+    }
+    void writePpm(const std::string& path) const;
+};
+Image grab(XDisplay* dpy, XWindow w);
+
+/// Sends key presses with xdotool (key names as xdotool takes them: "a", "space", "2").
+void sendKeys(const XServer& server, XWindow w, const std::vector<std::string>& keys);
+
+void sleepSeconds(double seconds);
+
+#endif

@@ -1,0 +1,3 @@
+#include "keyboard.h"
+
+void keyboard(unsigned char, int, int) {}
