@@ -25,7 +25,7 @@ void sleepSeconds(double seconds) {
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv,
-                           const std::vector<std::string>& env, int keepFd) {
+                           const std::vector<std::string>& env, bool quiet, int keepFd) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -53,6 +53,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
             if (fd != keepFd) close(fd);
         const int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, STDIN_FILENO);
+        if (quiet) {
+            dup2(devnull, STDOUT_FILENO);
+            dup2(devnull, STDERR_FILENO);
+        }
         execve(args[0], args.data(), envp.data());
         execvpe(args[0], args.data(), envp.data());
         _exit(127);
@@ -84,7 +88,7 @@ void ChildProcess::kill() {
 }
 
 int runCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-    ChildProcess child(argv, env);
+    ChildProcess child(argv, env, true);
     const std::optional<int> status = child.waitExit(30);
     return status ? *status : -1;
 }
@@ -96,7 +100,7 @@ XServer::XServer(int width, int height) {
     // -displayfd makes Xvfb choose a free display number and report it once it accepts clients.
     server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]),
                                              "-screen", "0", screen, "-nolisten", "tcp"},
-                    std::vector<std::string>{}, fds[1]);
+                    std::vector<std::string>{}, true, fds[1]);
     close(fds[1]);
     std::string number;
     pollfd p = {fds[0], POLLIN, 0};

@@ -19,8 +19,9 @@ using XWindow = unsigned long;
 /// A child process, killed when the object goes away if it is still running.
 class ChildProcess {
 public:
+    /// quiet sends the child's output to /dev/null; keepFd stays open in the child.
     ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
-                 int keepFd = -1);
+                 bool quiet = false, int keepFd = -1);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -37,7 +38,7 @@ private:
     int rawStatus_ = 0;
 };
 
-/// Runs a command to its end and returns its exit status, or -1.
+/// Runs a command to its end, its output discarded, and returns its exit status, or -1.
 int runCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
 /// An Xvfb server on a display number it picks itself, stopped in the destructor.

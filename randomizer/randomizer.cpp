@@ -1,0 +1,124 @@
+#include "randomizer.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+
+cRandomizer::cRandomizer() { setSeedFromClock(); }
+
+cRandomizer::cRandomizer(uint32_t s) { setSeed(s); }
+
+uint32_t cRandomizer::setSeedFromClock() {
+    const uint32_t s = static_cast<uint32_t>(std::time(nullptr));
+    setSeed(s);
+    return s;
+}
+
+void cRandomizer::setSeed(uint32_t s) {
+    seed = s;
+    state = s;
+    std::srand(s);
+}
+
+static int32_t asSigned(uint32_t u) {
+    // Two's complement reading without relying on an implementation-defined conversion.
+    return u <= 0x7FFFFFFFu ? int32_t(u) : -int32_t(~u) - 1;
+}
+
+int32_t cRandomizer::randomInt(int32_t lo, int32_t hi) {
+    if (lo == hi) return lo;
+    if (lo > hi) {
+        const int32_t t = lo;
+        lo = hi;
+        hi = t;
+    }
+    const uint32_t span = uint32_t(hi) - uint32_t(lo) + 1u;
+    const uint32_t draw = nextDraw();
+    // A span of 2^32 wraps to 0: every value is in range, and the draw is one of them.
+    if (span == 0) return asSigned(draw);
+    return asSigned(uint32_t(lo) + draw % span);
+}
+
+bool cRandomizer::randomBool(float p) {
+    const uint32_t draw = nextDraw();
+    if (p == 0.5f) return (draw & 1) != 0;
+    return draw / 4294967296.0 < p;
+}
+
+float cRandomizer::randomReal(float lo, float hi) {
+    const float span = hi - lo;
+    return static_cast<float>(lo + nextQuotient() * span);
+}
+
+void cRandomizer::randomDiskPoint(float& x, float& y) {
+    do {
+        x = randomSignedFraction();
+        y = randomSignedFraction();
+    } while (double(x) * x + double(y) * y > 1.0);
+}
+
+void cRandomizer::randomCirclePoint(float& x, float& y) {
+    const float angle = randomReal(0, 6.2831855f);
+    x = static_cast<float>(std::cos(double(angle)));
+    y = static_cast<float>(std::sin(double(angle)));
+}
+
+void cRandomizer::randomBallPoint(float& x, float& y, float& z) {
+    do {
+        x = randomSignedFraction();
+        y = randomSignedFraction();
+        z = randomSignedFraction();
+    } while (double(x) * x + double(y) * y + double(z) * z > 1.0);
+}
+
+void cRandomizer::randomUnitVector(float& x, float& y, float& z) {
+    float length = 0;
+    while (length <= 0.001) {
+        randomBallPoint(x, y, z);
+        length = static_cast<float>(std::sqrt(double(x) * x + double(y) * y + double(z) * z));
+    }
+    x /= length;
+    y /= length;
+    z /= length;
+}
+
+float cRandomizer::mutateReal(float value, float lo, float hi, float strength) {
+    if (strength == 1.0f) return randomReal(lo, hi);
+    const float span = hi - lo;
+    const float s = randomSignedFraction();
+    float r = value + (s * strength) * span;
+    if (r < lo) r = lo;
+    if (r > hi) r = hi;
+    return r;
+}
+
+int32_t cRandomizer::mutateInt(int32_t value, int32_t lo, int32_t hi, float strength) {
+    if (strength == 1.0f) return randomInt(lo, hi);
+    const float span = static_cast<float>(int64_t(hi) - int64_t(lo));
+    const float s = randomSignedFraction();
+    const float r = (s * strength) * span + static_cast<float>(value);
+    // Clamp while real: converting a real outside int32 to an integer is undefined.
+    double clamped = std::isnan(r) ? double(lo) : double(r);
+    if (clamped < lo) clamped = lo;
+    if (clamped > hi) clamped = hi;
+    return static_cast<int32_t>(clamped);
+}
+
+cVector3 cRandomizer::randomCubePoint() {
+    const float z = randomFraction();
+    const float y = randomFraction();
+    const float x = randomFraction();
+    return cVector3(x, y, z);
+}
+
+cVector3 cRandomizer::mutateVector(cVector3 v, float strength) {
+    if (strength == 1.0f) return randomCubePoint();
+    const cVector3 c = randomCubePoint();
+    return (1.0f - strength) * v + strength * c;
+}
+
+cRandomizer* cRandomizer::sharedRandomizer() {
+    static cRandomizer* shared = nullptr;
+    if (!shared) shared = new cRandomizer(1);
+    return shared;
+}
