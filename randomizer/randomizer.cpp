@@ -4,9 +4,13 @@
 #include <cstdlib>
 #include <ctime>
 
-cRandomizer::cRandomizer() { setSeedFromClock(); }
+cRandomizer::cRandomizer() {
+    setSeedFromClock();
+}
 
-cRandomizer::cRandomizer(uint32_t s) { setSeed(s); }
+cRandomizer::cRandomizer(uint32_t s) {
+    setSeed(s);
+}
 
 uint32_t cRandomizer::setSeedFromClock() {
     const uint32_t s = static_cast<uint32_t>(std::time(nullptr));

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 class cRandomizer {
-public:
+  public:
     uint32_t seed;   // the value last seeded with; draws do not change it
     uint32_t state;  // advances two steps per draw
 
@@ -74,7 +74,7 @@ public:
     /// The process-wide generator, created with seed 1 on first use and never freed.
     static cRandomizer* sharedRandomizer();
 
-private:
+  private:
     uint32_t step() { return state = state * 214013u + 2531011u; }
     uint32_t nextDraw() {
         const uint32_t a = step();

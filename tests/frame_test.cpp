@@ -15,9 +15,15 @@ namespace {
 struct V {
     float x, y, z;
 };
-V add(V a, V b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V sub(V a, V b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V scale(float s, V v) { return {s * v.x, s * v.y, s * v.z}; }
+V add(V a, V b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V sub(V a, V b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V scale(float s, V v) {
+    return {s * v.x, s * v.y, s * v.z};
+}
 V crossOf(V a, V b) {
     return {float(double(a.y) * b.z - double(a.z) * b.y),
             float(double(a.z) * b.x - double(a.x) * b.z),
@@ -33,8 +39,12 @@ V curve(double t) {
             float(3.0 * std::cos(7.0 * t))};
 }
 
-GlCall call(const char* name, std::vector<double> args = {}) { return {name, std::move(args)}; }
-GlCall vertex(V v) { return call("glVertex3d", {v.x, v.y, v.z}); }
+GlCall call(const char* name, std::vector<double> args = {}) {
+    return {name, std::move(args)};
+}
+GlCall vertex(V v) {
+    return call("glVertex3d", {v.x, v.y, v.z});
+}
 
 void primitive(std::vector<GlCall>& out, GLenum mode, float r, float g, float b, V c1, V c2, V c3,
                V c4) {
@@ -100,8 +110,8 @@ std::vector<GlCall> expectedFrame(double t) {
     out.push_back(call("glColor3f", {1, 1, 0}));
     out.push_back(call("glMatrixMode", {double(GL_MODELVIEW)}));
     out.push_back(call("glPushMatrix"));
-    out.push_back(
-        call("glTranslated", {4.0 * std::cos(5.0 * t), 3.0 * std::sin(3.0 * t), 3.0 * std::cos(7.0 * t)}));
+    out.push_back(call("glTranslated", {4.0 * std::cos(5.0 * t), 3.0 * std::sin(3.0 * t),
+                                        3.0 * std::cos(7.0 * t)}));
     out.push_back(call("glutSolidSphere", {0.4, 16, 16}));
     out.push_back(call("glColor3f", {0, 0, 0}));
     out.push_back(call("glLineWidth", {1}));
@@ -135,7 +145,7 @@ std::vector<GlCall> perspective(double fovy, double aspect) {
 }
 
 class FrameTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         freqX = 5, freqY = 3, freqZ = 7;
         figureTime = 0;
@@ -250,7 +260,7 @@ TEST_F(FrameTest, TimeStepFollowsTheLargestFrequency) {
         double fx, fy, fz, step;
     };
     const Case cases[] = {
-        {5, 3, 7, 0.15 / 7}, {12, 9, 4, 0.15 / 12}, {4, 9, 12, 0.15 / 12},
+        {5, 3, 7, 0.15 / 7},   {12, 9, 4, 0.15 / 12}, {4, 9, 12, 0.15 / 12},
         {9, 12, 4, 0.15 / 12}, {7.9, 3, 2, 0.15 / 7}, {3, 2, 7.9, 0.15 / 7},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,7 @@
 // The keys against the recording GL: what each changes, and whether it rebuilds the projection
 // or draws a frame.
-#include "figure.h"
 #include "keyboard.h"
+#include "figure.h"
 #include "support/glrecorder.h"
 #include "support/lcg_reference.h"
 
@@ -18,8 +18,8 @@ struct Globals {
     uint32_t randomState;
 
     static Globals now() {
-        return {::perspectiveView, ::animating, ::zoom, ::freqX, ::freqY, ::freqZ,
-                ::figureTime, randomizer.state};
+        return {::perspectiveView, ::animating, ::zoom,       ::freqX,
+                ::freqY,           ::freqZ,     ::figureTime, randomizer.state};
     }
 };
 
@@ -30,7 +30,7 @@ bool called(const char* name) {
 }
 
 class KeyboardTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         freqX = 5, freqY = 3, freqZ = 7;
         figureTime = 0;
@@ -52,8 +52,7 @@ TEST_F(KeyboardTest, EachKeyAndItsEffect) {
         void (*check)(const Globals& before);
     };
     const Case cases[] = {
-        {' ', false, true, nullptr,
-         [](const Globals&) { EXPECT_EQ(figureTime, 0.15 / 7); }},
+        {' ', false, true, nullptr, [](const Globals&) { EXPECT_EQ(figureTime, 0.15 / 7); }},
         {'2', true, false, nullptr,
          [](const Globals&) {
              EXPECT_FALSE(perspectiveView);
@@ -130,7 +129,9 @@ TEST_F(KeyboardTest, EveryOtherKeyDoesNothing) {
 }
 
 // randomInt(2, 15) + 2 from the reference rule.
-double referenceFrequency(ReferenceLcg& ref) { return double(2 + ref.draw() % 14 + 2); }
+double referenceFrequency(ReferenceLcg& ref) {
+    return double(2 + ref.draw() % 14 + 2);
+}
 
 TEST_F(KeyboardTest, RandomFrequenciesDrawXThenYAndZUntilAllDiffer) {
     // Seed 1 draws 9, 6, 12 from randomInt(2, 15): distinct at the first try.

@@ -99,12 +99,14 @@ TEST(RandomizerTest, EveryOperationBitExact) {
         EXPECT_EQ(y, float(std::sin(double(angle))));
 
         const float s = float(2 * ref.quotient() - 1);
-        EXPECT_EQ(r.mutateReal(0.25f, -1, 1, 0.1f), std::min(1.0f, std::max(-1.0f, 0.25f + (s * 0.1f) * 2.0f)));
+        EXPECT_EQ(r.mutateReal(0.25f, -1, 1, 0.1f),
+                  std::min(1.0f, std::max(-1.0f, 0.25f + (s * 0.1f) * 2.0f)));
         const float si = float(2 * ref.quotient() - 1);
         const float ri = (si * 0.5f) * 100.0f + 50.0f;
         EXPECT_EQ(r.mutateInt(50, 0, 100, 0.5f), int32_t(std::min(100.0f, std::max(0.0f, ri))));
 
-        const float cz = float(ref.quotient()), cy = float(ref.quotient()), cx = float(ref.quotient());
+        const float cz = float(ref.quotient()), cy = float(ref.quotient()),
+                    cx = float(ref.quotient());
         const cVector3 v = r.mutateVector(cVector3(1, 2, 3), 0.25f);
         EXPECT_EQ(v.x, 0.75f * 1 + 0.25f * cx);
         EXPECT_EQ(v.y, 0.75f * 2 + 0.25f * cy);
@@ -240,7 +242,8 @@ TEST(RandomizerTest, MutationsStayInRange) {
                           {5, 0, 10, std::nanf("")},
                           {5, 0, 10, INFINITY}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.value << " " << c.lo << " " << c.hi << " " << c.strength);
+        SCOPED_TRACE(::testing::Message()
+                     << c.value << " " << c.lo << " " << c.hi << " " << c.strength);
         for (int i = 0; i < 50; i++) {
             const int32_t v = a.mutateInt(c.value, c.lo, c.hi, c.strength);
             EXPECT_GE(v, c.lo);

@@ -1,4 +1,6 @@
-#include <vectormatrix.h>
+#include "test_util.h"
+
+#include <randomizer.h>
 
 #include <gtest/gtest.h>
 
@@ -7,16 +9,6 @@
 #include <limits>
 
 namespace {
-
-// Bit-for-bit equality, so that a result off by one ulp, or -0 for +0, fails.
-::testing::AssertionResult sameBits(const cVector3& actual, float x, float y, float z) {
-    const float want[3] = {x, y, z};
-    const float got[3] = {actual.getX(), actual.getY(), actual.getZ()};
-    if (std::memcmp(want, got, sizeof want) == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "got (" << got[0] << ", " << got[1] << ", " << got[2] << "), want (" << x << ", "
-           << y << ", " << z << ")";
-}
 
 TEST(Vector3Test, ConstructionAndAccess) {
     EXPECT_TRUE(sameBits(cVector3(), 0, 0, 0));
@@ -67,8 +59,8 @@ TEST(Vector3Test, DivideInPlaceGuardsTinyDivisors) {
         float divisor;
         bool divides;
     };
-    const Case cases[] = {{0.0f, false}, {0.00001f, false}, {-0.00001f, false},
-                          {0.0001f, true}, {-0.0001f, true}, {2.0f, true}};
+    const Case cases[] = {{0.0f, false},   {0.00001f, false}, {-0.00001f, false},
+                          {0.0001f, true}, {-0.0001f, true},  {2.0f, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.divisor);
         cVector3 v(1, -2, 3);
@@ -89,12 +81,9 @@ TEST(Vector3Test, DotAndCross) {
         cVector3 a, b, want;
     };
     const Case cases[] = {
-        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-        {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
-        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
-        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
-        {{1, 2, 3}, {4, 5, 6}, {-3, 6, -3}},
-        {{1, 2, 3}, {1, 2, 3}, {0, 0, 0}},
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},   {{0, 1, 0}, {1, 0, 0}, {0, 0, -1}},
+        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},   {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},
+        {{1, 2, 3}, {4, 5, 6}, {-3, 6, -3}}, {{1, 2, 3}, {1, 2, 3}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.a.x << " " << c.a.y << " " << c.a.z);
@@ -155,6 +144,110 @@ TEST(Vector3Test, NormalizationFamily) {
         EXPECT_TRUE(sameBits(d.normalized(), c.unit.x, c.unit.y, c.unit.z));
         EXPECT_TRUE(sameBits(d, c.v.x, c.v.y, c.v.z));
     }
+}
+
+TEST(Vector3Test, Constants) {
+    EXPECT_TRUE(sameBits(cVector3::ZERO, 0, 0, 0));
+    EXPECT_TRUE(sameBits(cVector3::XAXIS, 1, 0, 0));
+    EXPECT_TRUE(sameBits(cVector3::YAXIS, 0, 1, 0));
+    EXPECT_TRUE(sameBits(cVector3::ZAXIS, 0, 0, 1));
+    EXPECT_EQ(cVector3::PRACTICALLY_ZERO, 0.001f);
+    EXPECT_GT(cVector3::PRACTICALLY_ZERO, cVector3::TINY);
+}
+
+TEST(Vector3Test, Distance) {
+    const cVector3 a(1, 2, 3), b(4, 6, 3);
+    EXPECT_EQ(distance(a, b), 5.0f);
+    EXPECT_EQ(distance(b, a), 5.0f);
+    EXPECT_EQ(a.distance(b), 5.0f);
+    EXPECT_EQ(b.distance(a), 5.0f);
+    EXPECT_EQ(a.distance(a), 0.0f);
+    // The differences are floats: 1e8 + 1 - 1e8 loses the 1.
+    EXPECT_EQ(distance(cVector3(1e8f + 1, 0, 0), cVector3(1e8f, 0, 0)), 0.0f);
+}
+
+TEST(Vector3Test, AngleBetween) {
+    const float pi = static_cast<float>(M_PI), halfPi = static_cast<float>(M_PI / 2);
+    struct Case {
+        cVector3 a, b;
+        float want;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {1, 0, 0}, 0},
+        {{1, 0, 0}, {0, 0, 0}, 0},
+        {{1, 0, 0}, {1, 0, 0}, 0},
+        {{1, 0, 0}, {0, 3, 0}, halfPi},
+        {{1, 0, 0}, {-2, 0, 0}, pi},
+        {{1, 1, 1}, {2, 2, 2}, 0},
+        {{1, 2, 3}, {1, 2, 3}, static_cast<float>(std::acos(double(1 - FLT_EPSILON / 2)))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.a.x << c.a.y << c.a.z << " " << c.b.x << c.b.y << c.b.z);
+        EXPECT_EQ(angleBetween(c.a, c.b), c.want);
+    }
+    EXPECT_NEAR(angleBetween(cVector3(1, 2, 3), cVector3(1, 2, 3)), 3.4527e-4, 1e-8);
+}
+
+TEST(Vector3Test, PlanarAngleAndPerpendicular) {
+    const float twoPi = 6.28318530717958f;
+    struct Case {
+        cVector3 v;
+        float angle;
+    };
+    const Case cases[] = {
+        {{1, 0, 7}, 0},
+        {{0, 1, -7}, static_cast<float>(std::atan2(1.0, 0.0))},
+        {{-1, 0, 0}, static_cast<float>(M_PI)},
+        {{0, -1, 3}, static_cast<float>(float(std::atan2(-1.0, 0.0)) + 6.28318530717958)},
+        {{0, 0, 5}, 0},
+        {{1, -1e-10f, 0}, 0},  // wraps: float(2 pi - 1e-10) is float(2 pi)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.v.x << " " << c.v.y);
+        EXPECT_EQ(c.v.planarAngle(), c.angle);
+        EXPECT_LT(c.v.planarAngle(), twoPi);
+    }
+    EXPECT_NEAR(cVector3(0, -1, 0).planarAngle(), 3 * M_PI / 2, 1e-6);
+
+    EXPECT_TRUE(sameBits(cVector3(3, 4, 5).planarPerpendicular(), -4, 3, 0));
+    EXPECT_TRUE(sameBits(cVector3(0, 2, 0).planarPerpendicular(), -2, 0, 0));
+    EXPECT_TRUE(sameBits(cVector3(0, 0, 5).planarPerpendicular(), 1, 0, 0));
+}
+
+TEST(Vector3Test, ZeroTinyComponentsAndSetMagnitude) {
+    cVector3 v(0.000001f, -0.5f, -0.000009f);
+    EXPECT_TRUE(sameBits(v.zeroTinyComponents(), 0, -0.5f, 0));
+    EXPECT_TRUE(sameBits(v, 0, -0.5f, 0));
+    cVector3 w(0.00001f, 0.0001f, -0.00001f);
+    w.zeroTinyComponents();
+    EXPECT_TRUE(sameBits(w, 0, 0.0001f, 0));
+
+    struct Case {
+        cVector3 v;
+        float s;
+        cVector3 want;
+    };
+    const Case cases[] = {{{0, 0, 0}, 2, {2, 0, 0}},
+                          {{0, 3, 0}, -2, {-0.0f, -2, -0.0f}},  // -2 times 0 is -0
+                          {{3, 0, 4}, 10, {10 * (3.0f / 5), 0, 10 * (4.0f / 5)}}};
+    for (const Case& c : cases) {
+        cVector3 a = c.v;
+        a.setMagnitude(c.s);
+        EXPECT_TRUE(sameBits(a, c.want.x, c.want.y, c.want.z));
+    }
+}
+
+TEST(Vector3Test, RandomDirectionDrawsFromTheSharedGenerator) {
+    cRandomizer reference(1);
+    for (int i = 0; i < 3; i++) {
+        float x, y, z;
+        reference.randomUnitVector(x, y, z);
+        const cVector3 d = randomDirection();
+        EXPECT_TRUE(sameBits(d, x, y, z));
+        EXPECT_NEAR(d.magnitude(), 1.0, 2 * FLT_EPSILON);
+    }
+    EXPECT_EQ(cRandomizer::sharedRandomizer()->state, reference.state);
 }
 
 }  // namespace

@@ -1,5 +1,59 @@
 #include "vectormatrix.h"
 
+#include "check.h"
+
+#include <randomizer.h>
+
 #include <GL/gl.h>
 
-void cVector3::glVertex() const { glVertex3d(x, y, z); }
+#include <cstdio>
+#include <cstdlib>
+
+const cVector3 cVector3::ZERO(0, 0, 0);
+const cVector3 cVector3::XAXIS(1, 0, 0);
+const cVector3 cVector3::YAXIS(0, 1, 0);
+const cVector3 cVector3::ZAXIS(0, 0, 1);
+
+void vectormatrixAssertFailed(const char* condition, int line) {
+    std::fprintf(stderr, "vectormatrix:%d: Assertion `%s' failed.\n", line, condition);
+    std::abort();
+}
+
+void cVector3::glVertex() const {
+    glVertex3d(x, y, z);
+}
+
+float cVector3::distance(const cVector3& v) const {
+    return ::distance(*this, v);
+}
+
+float distance(const cVector3& a, const cVector3& b) {
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return static_cast<float>(std::sqrt(double(dx) * dx + double(dy) * dy + double(dz) * dz));
+}
+
+float angleBetween(const cVector3& a, const cVector3& b) {
+    const float ma = a.magnitude(), mb = b.magnitude();
+    if (ma == 0 || mb == 0) return 0;
+    const double dot = double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
+    float c = static_cast<float>(dot / (double(ma) * mb));
+    // Float lengths can push the cosine just past 1; acos must not see it.
+    if (c > 1) c = 1;
+    if (c < -1) c = -1;
+    return static_cast<float>(std::acos(double(c)));
+}
+
+float cVector3::planarAngle() const {
+    const double twoPi = 6.28318530717958;
+    float a = static_cast<float>(std::atan2(double(y), double(x)));
+    if (a < 0) a = static_cast<float>(a + twoPi);
+    // A tiny negative angle plus 2 pi rounds to 2 pi in float, which is the same direction as 0.
+    if (a == static_cast<float>(twoPi)) a = 0;
+    return a;
+}
+
+cVector3 randomDirection() {
+    float x, y, z;
+    cRandomizer::sharedRandomizer()->randomUnitVector(x, y, z);
+    return cVector3(x, y, z);
+}

@@ -1,4 +1,6 @@
-// Small 3-D value types: cVector3 (this file), with their operators.
+// Small 3-D value types: cVector3 (points and directions), cMatrix3 (4-by-4 affine transforms),
+// cSpin (a rotation as an angle about an axis) and cLine (a line, or the plane through its
+// origin normal to its direction), with their operators and text stream input and output.
 //
 // Conventions
 // - Vectors are columns; angles are in radians; rotations follow the right-hand rule.
@@ -8,16 +10,31 @@
 // - cVector3::TINY (1e-5, a double) is the zero tolerance: a magnitude, divisor or component that
 //   is not at least TINY counts as zero. The float nearest 1e-5 is just below it and so counts as
 //   zero too.
+// - cMatrix3 stores its 16 elements row by row (element 4r + c is row r, column c) and acts on
+//   column vectors: columns 0 to 2 are the images of the axes, column 3 is the translation, and
+//   row 3 is (0, 0, 0, 1) in every matrix the library builds. Its element formulas run in float,
+//   in the order written; sines and cosines are taken in double.
+// - A cLine is a line through origin along direction, and equally the plane through origin with
+//   direction as its normal: signedDistance is positive on the side direction points into.
+//   direction is expected to be of unit length; nothing normalizes it.
 // - Nothing throws or returns an error code: degenerate input gets a fixed fallback, named on
-//   each declaration.
+//   each declaration. Two states are assertions that stop the program in every build: a
+//   column index outside 0 to 3, and an orthonormalization that fails.
 #ifndef ORBITREL_VECTORMATRIX_H
 #define ORBITREL_VECTORMATRIX_H
 
 #include <cmath>
+#include <iosfwd>
+
+class cMatrix3;
+class cSpin;
 
 class cVector3 {
-public:
+  public:
     static constexpr double TINY = 1e-5;
+    /// The bound orthonormalize demands of its columns' dot product; larger than TINY.
+    static constexpr float PRACTICALLY_ZERO = 0.001f;
+    static const cVector3 ZERO, XAXIS, YAXIS, ZAXIS;
 
     float x, y, z;
 
@@ -91,6 +108,45 @@ public:
         }
         return *this;
     }
+
+    /// Distance between the points.
+    float distance(const cVector3& v) const;
+
+    /// Angle of the projection on the xy-plane from +x, counterclockwise seen from +z, in
+    /// [0, 2 pi); 0 on the z axis.
+    float planarAngle() const;
+
+    /// (-y, x, 0): the projection on the xy-plane turned a quarter about +z, not normalized;
+    /// (1, 0, 0) on the z axis.
+    cVector3 planarPerpendicular() const {
+        if (x != 0 || y != 0) return cVector3(-y, x, 0);
+        return cVector3(1, 0, 0);
+    }
+
+    /// Sets components below TINY in magnitude to 0; returns a copy of the new value.
+    cVector3 zeroTinyComponents() {
+        if (!(std::fabs(double(x)) >= TINY)) x = 0;
+        if (!(std::fabs(double(y)) >= TINY)) y = 0;
+        if (!(std::fabs(double(z)) >= TINY)) z = 0;
+        return *this;
+    }
+
+    /// Rescales to length |s|, reversed for negative s; a vector below TINY becomes (s, 0, 0).
+    void setMagnitude(float s) {
+        normalize();
+        x = s * x;
+        y = s * y;
+        z = s * z;
+    }
+
+    /// Becomes m times itself, as a point (the translation applies); returns the receiver.
+    cVector3& transform(const cMatrix3& m);
+
+    /// Turns about the spin's axis by its angle and returns a copy; an angle of exactly 0 leaves
+    /// it bit for bit as it was.
+    cVector3 turn(const cSpin& spin);
+    /// Turns about +z by the angle; returns a copy of the new value.
+    cVector3 turn(float angle);
 };
 
 inline cVector3 operator+(const cVector3& a, const cVector3& b) {
@@ -101,12 +157,18 @@ inline cVector3 operator-(const cVector3& a, const cVector3& b) {
     return cVector3(a.x - b.x, a.y - b.y, a.z - b.z);
 }
 
-inline cVector3 operator*(const cVector3& v, float s) { return cVector3(s * v.x, s * v.y, s * v.z); }
+inline cVector3 operator*(const cVector3& v, float s) {
+    return cVector3(s * v.x, s * v.y, s * v.z);
+}
 
-inline cVector3 operator*(float s, const cVector3& v) { return cVector3(s * v.x, s * v.y, s * v.z); }
+inline cVector3 operator*(float s, const cVector3& v) {
+    return cVector3(s * v.x, s * v.y, s * v.z);
+}
 
 /// Component-wise quotient with no guard: a zero divisor gives IEEE infinities or NaN.
-inline cVector3 operator/(const cVector3& v, float s) { return cVector3(v.x / s, v.y / s, v.z / s); }
+inline cVector3 operator/(const cVector3& v, float s) {
+    return cVector3(v.x / s, v.y / s, v.z / s);
+}
 
 /// Dot product, summed x, y, z in double.
 inline float operator%(const cVector3& a, const cVector3& b) {
@@ -119,5 +181,195 @@ inline cVector3 cross(const cVector3& a, const cVector3& b) {
                     static_cast<float>(double(a.z) * b.x - double(a.x) * b.z),
                     static_cast<float>(double(a.x) * b.y - double(a.y) * b.x));
 }
+
+/// Distance between the points a and b; the same in either order.
+float distance(const cVector3& a, const cVector3& b);
+
+/// Angle between the directions, in [0, pi]; 0 when either has zero length. The cosine is
+/// clamped into [-1, 1]; from float lengths, the angle of a vector with itself can be slightly
+/// above 0.
+float angleBetween(const cVector3& a, const cVector3& b);
+
+/// A random unit vector from the shared generator, which it advances.
+cVector3 randomDirection();
+
+class cMatrix3 {
+  public:
+    float elements[16];  // row by row
+
+    /// The identity.
+    cMatrix3() { setIdentity(); }
+    /// The 16 values column by column: the first four are column 0 from row 0 down.
+    cMatrix3(float v0, float v1, float v2, float v3, float v4, float v5, float v6, float v7,
+             float v8, float v9, float v10, float v11, float v12, float v13, float v14, float v15);
+    /// 16 consecutive floats, column by column.
+    explicit cMatrix3(const float* values) { set(values); }
+    /// Columns 0 to 3 from the axes and the origin; row 3 is (0, 0, 0, 1).
+    cMatrix3(cVector3 xAxis, cVector3 yAxis, cVector3 zAxis, cVector3 origin);
+    cMatrix3(const cMatrix3& m) { copy(m); }
+
+    cMatrix3& operator=(const cMatrix3& m) {
+        copy(m);
+        return *this;
+    }
+
+    void setIdentity();
+    /// The 16 values column by column (value k goes to row k mod 4, column k div 4).
+    void set(float v0, float v1, float v2, float v3, float v4, float v5, float v6, float v7,
+             float v8, float v9, float v10, float v11, float v12, float v13, float v14, float v15);
+    /// 16 consecutive floats, column by column.
+    void set(const float* values);
+    void copy(const cMatrix3& m) {
+        for (int i = 0; i < 16; i++) elements[i] = m.elements[i];
+    }
+
+    /// Rows 0 to 2 of column i; asserts 0 <= i <= 3.
+    cVector3 getColumn(int i) const;
+    /// Rows 0 to 2 of column i; an index outside 0 to 3 writes nothing.
+    void setColumn(int i, const cVector3& v) {
+        if (i < 0 || i > 3) return;
+        elements[i] = v.x;
+        elements[4 + i] = v.y;
+        elements[8 + i] = v.z;
+    }
+    /// Length of column 0.
+    float xAxisLength() const { return getColumn(0).magnitude(); }
+
+    /// Gram-Schmidt on columns 0 and 1, column 2 their right-handed completion; columns 0 and 1
+    /// must not be parallel (asserted). Column 3 and row 3 stay.
+    void orthonormalize();
+    /// The inverse of a rigid motion: the 3-by-3 block transposed, the translation turned back.
+    /// Applied as it is to any matrix, so it is the true inverse only of rotations.
+    cMatrix3 inverse() const;
+    cMatrix3 transpose() const;
+    cMatrix3 inverseTranspose() const { return inverse().transpose(); }
+    /// Adds v to the translation.
+    void translate(const cVector3& v) {
+        elements[3] += v.x;
+        elements[7] += v.y;
+        elements[11] += v.z;
+    }
+    /// Becomes itself times b (formed in a temporary, so b may be the receiver).
+    cMatrix3& operator*=(const cMatrix3& b);
+};
+
+/// The affine product: rows 0 to 2 summed over all four k, each partial sum rounded to float;
+/// row 3 of the result is (0, 0, 0, 1) whatever the operands' rows 3 hold.
+cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b);
+
+/// m applied to the point v: the translation applies.
+inline cVector3 operator*(const cMatrix3& m, const cVector3& v) {
+    const float* e = m.elements;
+    return cVector3(e[0] * v.x + e[1] * v.y + e[2] * v.z + e[3],
+                    e[4] * v.x + e[5] * v.y + e[6] * v.z + e[7],
+                    e[8] * v.x + e[9] * v.y + e[10] * v.z + e[11]);
+}
+
+inline cVector3& cVector3::transform(const cMatrix3& m) {
+    const cVector3 v = m * *this;  // all three from the old components
+    x = v.x;
+    y = v.y;
+    z = v.z;
+    return *this;
+}
+
+/// Rotations by the right-hand rule about the axes; angles in radians.
+cMatrix3 xRotation(float angle);
+cMatrix3 yRotation(float angle);
+cMatrix3 zRotation(float angle);
+cMatrix3 translation(const cVector3& v);
+cMatrix3 scaling(float s);
+cMatrix3 scaling(float sx, float sy, float sz);
+
+class cSpin {
+  public:
+    /// A rotation vector: its length is the angle, its direction the axis ((1, 0, 0) below TINY).
+    explicit cSpin(cVector3 v);
+    /// angle about axis, normalized ((1, 0, 0) below TINY).
+    cSpin(float angle, cVector3 axis);
+    /// angle about +z; dimension 2.
+    explicit cSpin(float angle);
+
+    float getAngle() const { return angle; }
+    cVector3 getAxis() const { return axis; }
+    /// 3 for a spin made from a vector or an axis, 2 for one about z from an angle alone.
+    int getDimension() const { return dimension; }
+
+  private:
+    float angle;
+    cVector3 axis;
+    int dimension;
+
+    friend std::istream& operator>>(std::istream& is, cSpin& spin);
+};
+
+/// The spin's rotation matrix (Rodrigues' form, the axis used as stored); the identity when the
+/// angle is exactly 0.
+cMatrix3 rotation(const cSpin& spin);
+
+/// The rotation that turns the direction of from into that of to, about an axis perpendicular
+/// to both; the identity when either is zero or their angle comes out as 0. Opposite
+/// directions get a half-turn about an axis perpendicular to from: the x axis when from is
+/// perpendicular to it.
+cMatrix3 rotationBetween(const cVector3& from, const cVector3& to);
+
+class cLine {
+  public:
+    cVector3 origin;
+    cVector3 direction;  // unit length by contract; also the plane's normal
+
+    /// Through the origin along +x.
+    cLine() : origin(), direction(1, 0, 0) {}
+    /// Stores both as given: direction should be of unit length.
+    cLine(const cVector3& origin, const cVector3& direction)
+        : origin(origin), direction(direction) {}
+    /// The line from a through b, its direction normalized ((1, 0, 0) when a and b coincide).
+    static cLine through(const cVector3& a, const cVector3& b) {
+        return cLine(a, (b - a).normalized());
+    }
+
+    /// Where line meets this plane. A line parallel to the plane (|cos| below TINY) meets it
+    /// far out: at 1e9 times its origin's distance along the line, dropped onto the plane.
+    cVector3 intersect(const cLine& line) const;
+    /// The foot of point on this plane.
+    cVector3 project(const cVector3& point) const {
+        cVector3 w = point - origin;
+        w -= (w % direction) * direction;
+        return origin + w;
+    }
+    /// Distance of point from this line, never negative.
+    float distance(const cVector3& point) const {
+        cVector3 w = point - origin;
+        w -= (w % direction) * direction;
+        return w.magnitude();
+    }
+    /// Signed distance of point from this plane, positive on the side direction points into.
+    float signedDistance(const cVector3& point) const { return (point - origin) % direction; }
+};
+
+// Text form: the numbers alone, separated by single spaces. A vector is x y z; a matrix its 16
+// elements row by row (not the column order of set); a spin its angle, axis and dimension.
+//
+// Writing uses the stream's settings with the precision capped at 6; a field width applies to
+// the first number only.
+//
+// Reading takes each float as the stream's own extraction would, but by these rules: a stream
+// that is not good fails at once; whitespace is skipped when skipws is set; then at most 20
+// characters are taken while they can continue a number (a sign first or right after the
+// exponent marker, digits, one point before the exponent marker, one e or E). The character that
+// ends a number stays in the stream. The text is converted independently of the C locale, and
+// values beyond float's range are clamped to the largest finite float (or to the smallest
+// normal float, for nonzero values below it), without failing. The fail state is set when 20
+// characters were taken (the first 20 are still stored), and when the text is malformed: with
+// no digit before the exponent marker (a lone sign or point, say) nothing is stored; with an
+// exponent marker and no digits after it, the value before the marker is stored. After a
+// failure the remaining numbers of the value are left unread and keep their values; a spin's
+// dimension is stored only when it was read.
+std::ostream& operator<<(std::ostream& os, const cVector3& v);
+std::istream& operator>>(std::istream& is, cVector3& v);
+std::ostream& operator<<(std::ostream& os, const cMatrix3& m);
+std::istream& operator>>(std::istream& is, cMatrix3& m);
+std::ostream& operator<<(std::ostream& os, const cSpin& spin);
+std::istream& operator>>(std::istream& is, cSpin& spin);
 
 #endif

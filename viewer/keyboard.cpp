@@ -8,7 +8,9 @@
 
 cRandomizer randomizer;
 
-static double randomFrequency() { return randomizer.randomInt(2, 15) + 2; }
+static double randomFrequency() {
+    return randomizer.randomInt(2, 15) + 2;
+}
 
 // x keeps the first draw; y and z are drawn again, in this order, until all three differ.
 static void randomFrequencies() {

@@ -20,8 +20,7 @@ void setProjection(double zoomFactor) {
     glLoadIdentity();
     if (perspectiveView) {
         // Near and far planes enclose the sphere around the box, seen from the eye.
-        const double h =
-            std::sqrt(boxHalfX * boxHalfX + boxHalfY * boxHalfY + boxHalfZ * boxHalfZ);
+        const double h = std::sqrt(boxHalfX * boxHalfX + boxHalfY * boxHalfY + boxHalfZ * boxHalfZ);
         const double d = eyePoint.magnitude();
         gluPerspective(45 * zoomFactor, aspectRatio, d - h, d + h);
         gluLookAt(eyePoint.getX(), eyePoint.getY(), eyePoint.getZ(), 0, 0, 0, 0, 0, 1);

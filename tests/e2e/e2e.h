@@ -15,7 +15,9 @@ inline constexpr const char* kTitle = "Orbitrel, Ver. 2, Sept 25, 2003, Varnholt
 inline constexpr uint32_t kWhite = 0xFFFFFF, kGrey = 0xCCCCCC, kRed = 0xFF0000, kBlue = 0x0000FF,
                           kYellow = 0xFFFF00, kBlack = 0x000000;
 
-inline bool near(int value, int want) { return std::abs(value - want) <= 2; }
+inline bool near(int value, int want) {
+    return std::abs(value - want) <= 2;
+}
 inline bool isPaleRed(uint32_t p) {  // (1, 0.9, 0.9)
     return (p >> 16) == 0xFF && near((p >> 8) & 0xFF, 230) && near(p & 0xFF, 230);
 }
@@ -57,8 +59,7 @@ struct Camera {
     std::array<int, 4> boxBounds() const {
         double l = 1e9, t = 1e9, r = -1e9, b = -1e9;
         for (int i = 0; i < 8; i++) {
-            const auto [px, py] =
-                project(i & 1 ? 4 : -4, i & 2 ? 3 : -3, i & 4 ? 3 : -3);
+            const auto [px, py] = project(i & 1 ? 4 : -4, i & 2 ? 3 : -3, i & 4 ? 3 : -3);
             l = std::min(l, px), r = std::max(r, px), t = std::min(t, py), b = std::max(b, py);
         }
         return {int(l) - 3, int(t) - 3, int(r) + 3, int(b) + 3};
@@ -74,7 +75,7 @@ struct Camera {
         return std::hypot(px - (a[0] + t * dx), py - (a[1] + t * dy)) > 5;
     }
 
-private:
+  private:
     static double dot(const double* a, const double* b) {
         return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
     }

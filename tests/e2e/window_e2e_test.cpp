@@ -45,12 +45,18 @@ TEST(WindowEndToEnd, OpensTheWindowAndDrawsTheFigure) {
         for (int x = 0; x < shot.width; x++) {
             const uint32_t p = shot.at(x, y);
             const bool inBox = x >= left && x <= right && y >= top && y <= bottom;
-            if (p == kRed && camera.awayFromAxis(x, y, 0)) red++;
-            else if (p == kBlue && camera.awayFromAxis(x, y, 1)) blue++;
-            else if (p == kYellow && camera.awayFromAxis(x, y, 2)) yellow++;
-            else if (isPaleRed(p)) paleRed++;
-            else if (isPaleBlue(p)) paleBlue++;
-            else continue;
+            if (p == kRed && camera.awayFromAxis(x, y, 0))
+                red++;
+            else if (p == kBlue && camera.awayFromAxis(x, y, 1))
+                blue++;
+            else if (p == kYellow && camera.awayFromAxis(x, y, 2))
+                yellow++;
+            else if (isPaleRed(p))
+                paleRed++;
+            else if (isPaleBlue(p))
+                paleBlue++;
+            else
+                continue;
             outside += !inBox;
         }
     EXPECT_GT(red, 50);

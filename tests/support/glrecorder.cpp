@@ -10,7 +10,9 @@
 std::vector<GlCall> glCalls;
 FakeClock fakeClock;
 
-void clearGlCalls() { glCalls.clear(); }
+void clearGlCalls() {
+    glCalls.clear();
+}
 
 std::ostream& operator<<(std::ostream& os, const GlCall& call) {
     os << call.name << "(" << std::setprecision(std::numeric_limits<double>::max_digits10);
@@ -33,25 +35,57 @@ double clockMilliseconds() {
 void glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) {
     record("glClearColor", {r, g, b, a});
 }
-void glPointSize(GLfloat size) { record("glPointSize", {size}); }
-void glShadeModel(GLenum mode) { record("glShadeModel", {double(mode)}); }
-void glEnable(GLenum cap) { record("glEnable", {double(cap)}); }
-void glMatrixMode(GLenum mode) { record("glMatrixMode", {double(mode)}); }
-void glLoadIdentity() { record("glLoadIdentity"); }
-void glPushMatrix() { record("glPushMatrix"); }
-void glPopMatrix() { record("glPopMatrix"); }
-void glTranslated(GLdouble x, GLdouble y, GLdouble z) { record("glTranslated", {x, y, z}); }
+void glPointSize(GLfloat size) {
+    record("glPointSize", {size});
+}
+void glShadeModel(GLenum mode) {
+    record("glShadeModel", {double(mode)});
+}
+void glEnable(GLenum cap) {
+    record("glEnable", {double(cap)});
+}
+void glMatrixMode(GLenum mode) {
+    record("glMatrixMode", {double(mode)});
+}
+void glLoadIdentity() {
+    record("glLoadIdentity");
+}
+void glPushMatrix() {
+    record("glPushMatrix");
+}
+void glPopMatrix() {
+    record("glPopMatrix");
+}
+void glTranslated(GLdouble x, GLdouble y, GLdouble z) {
+    record("glTranslated", {x, y, z});
+}
 void glOrtho(GLdouble l, GLdouble r, GLdouble b, GLdouble t, GLdouble n, GLdouble f) {
     record("glOrtho", {l, r, b, t, n, f});
 }
-void glViewport(GLint x, GLint y, GLsizei w, GLsizei h) { record("glViewport", {double(x), double(y), double(w), double(h)}); }
-void glClear(GLbitfield mask) { record("glClear", {double(mask)}); }
-void glColor3f(GLfloat r, GLfloat g, GLfloat b) { record("glColor3f", {r, g, b}); }
-void glLineWidth(GLfloat width) { record("glLineWidth", {width}); }
-void glBegin(GLenum mode) { record("glBegin", {double(mode)}); }
-void glEnd() { record("glEnd"); }
-void glVertex3d(GLdouble x, GLdouble y, GLdouble z) { record("glVertex3d", {x, y, z}); }
-void glFlush() { record("glFlush"); }
+void glViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
+    record("glViewport", {double(x), double(y), double(w), double(h)});
+}
+void glClear(GLbitfield mask) {
+    record("glClear", {double(mask)});
+}
+void glColor3f(GLfloat r, GLfloat g, GLfloat b) {
+    record("glColor3f", {r, g, b});
+}
+void glLineWidth(GLfloat width) {
+    record("glLineWidth", {width});
+}
+void glBegin(GLenum mode) {
+    record("glBegin", {double(mode)});
+}
+void glEnd() {
+    record("glEnd");
+}
+void glVertex3d(GLdouble x, GLdouble y, GLdouble z) {
+    record("glVertex3d", {x, y, z});
+}
+void glFlush() {
+    record("glFlush");
+}
 
 void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
     record("gluPerspective", {fovy, aspect, zNear, zFar});
@@ -61,7 +95,9 @@ void gluLookAt(GLdouble ex, GLdouble ey, GLdouble ez, GLdouble cx, GLdouble cy, 
     record("gluLookAt", {ex, ey, ez, cx, cy, cz, ux, uy, uz});
 }
 
-void glutSwapBuffers() { record("glutSwapBuffers"); }
+void glutSwapBuffers() {
+    record("glutSwapBuffers");
+}
 void glutSolidSphere(double radius, GLint slices, GLint stacks) {
     record("glutSolidSphere", {radius, double(slices), double(stacks)});
 }

@@ -11,9 +11,7 @@ struct GlCall {
     std::string name;
     std::vector<double> args;  // every GL argument type the viewer passes widens exactly to double
 
-    bool operator==(const GlCall& other) const {
-        return name == other.name && args == other.args;
-    }
+    bool operator==(const GlCall& other) const { return name == other.name && args == other.args; }
 };
 
 std::ostream& operator<<(std::ostream& os, const GlCall& call);

@@ -63,7 +63,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
     }
 }
 
-ChildProcess::~ChildProcess() { kill(); }
+ChildProcess::~ChildProcess() {
+    kill();
+}
 
 bool ChildProcess::running() {
     if (reaped_) return false;

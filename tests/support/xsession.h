@@ -18,7 +18,7 @@ using XWindow = unsigned long;
 
 /// A child process, killed when the object goes away if it is still running.
 class ChildProcess {
-public:
+  public:
     /// quiet sends the child's output to /dev/null; keepFd stays open in the child.
     ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
                  bool quiet = false, int keepFd = -1);
@@ -32,7 +32,7 @@ public:
     std::optional<int> waitExit(double seconds);
     void kill();
 
-private:
+  private:
     pid_t pid_ = -1;
     bool reaped_ = false;
     int rawStatus_ = 0;
@@ -43,7 +43,7 @@ int runCommand(const std::vector<std::string>& argv, const std::vector<std::stri
 
 /// An Xvfb server on a display number it picks itself, stopped in the destructor.
 class XServer {
-public:
+  public:
     XServer(int width = 1280, int height = 1024);
     ~XServer();
     XServer(const XServer&) = delete;
@@ -53,7 +53,7 @@ public:
     std::string envDisplay() const { return "DISPLAY=" + name_; }
     XDisplay* display() const { return dpy_; }
 
-private:
+  private:
     std::optional<ChildProcess> server_;
     std::string name_;
     XDisplay* dpy_ = nullptr;

@@ -1,0 +1,16 @@
+#include "vectormatrix.h"
+
+#include <cmath>
+
+cVector3 cLine::intersect(const cLine& line) const {
+    const float d = line.direction % direction;
+    // Parallel (or nearly): a large reciprocal of d's sign stands in for 1 / d.
+    float reciprocal;
+    if (std::fabs(double(d)) < cVector3::TINY)
+        reciprocal = d < 0 ? -1e9f : 1e9f;
+    else
+        reciprocal = 1 / d;
+    const float t = ((origin - line.origin) % direction) * reciprocal;
+    const cVector3 q = line.origin + t * line.direction;
+    return project(q);
+}
