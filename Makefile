@@ -4,7 +4,7 @@ MAKEFLAGS += --no-print-directory
 BUILD := build
 PRESET := dev
 
-.PHONY: all deps build test run clean
+.PHONY: all deps build test run screenshot clean
 
 all: build
 
@@ -22,6 +22,9 @@ test: build
 
 run: build
 	@scripts/run-viewer.sh $(BUILD)/viewer/orbitrel
+
+screenshot: build
+	@scripts/screenshot.sh $(BUILD)/tools/orbitrel_screenshot docs
 
 clean:
 	rm -rf $(BUILD)
