@@ -90,37 +90,28 @@ cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b) {
     return c;
 }
 
-cMatrix3 xRotation(float angle) {
+// The identity with the rotation by angle in the plane of axes i and j, turning i towards j.
+static cMatrix3 planeRotation(float angle, int i, int j) {
     const float c = static_cast<float>(std::cos(double(angle)));
     const float s = static_cast<float>(std::sin(double(angle)));
     cMatrix3 m;
-    m.elements[5] = c;
-    m.elements[6] = -s;
-    m.elements[9] = s;
-    m.elements[10] = c;
+    m.elements[4 * i + i] = c;
+    m.elements[4 * i + j] = -s;
+    m.elements[4 * j + i] = s;
+    m.elements[4 * j + j] = c;
     return m;
+}
+
+cMatrix3 xRotation(float angle) {
+    return planeRotation(angle, 1, 2);
 }
 
 cMatrix3 yRotation(float angle) {
-    const float c = static_cast<float>(std::cos(double(angle)));
-    const float s = static_cast<float>(std::sin(double(angle)));
-    cMatrix3 m;
-    m.elements[0] = c;
-    m.elements[2] = s;
-    m.elements[8] = -s;
-    m.elements[10] = c;
-    return m;
+    return planeRotation(angle, 2, 0);
 }
 
 cMatrix3 zRotation(float angle) {
-    const float c = static_cast<float>(std::cos(double(angle)));
-    const float s = static_cast<float>(std::sin(double(angle)));
-    cMatrix3 m;
-    m.elements[0] = c;
-    m.elements[1] = -s;
-    m.elements[4] = s;
-    m.elements[5] = c;
-    return m;
+    return planeRotation(angle, 0, 1);
 }
 
 cMatrix3 translation(const cVector3& v) {
