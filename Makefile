@@ -3,8 +3,9 @@ MAKEFLAGS += --no-print-directory
 
 BUILD := build
 PRESET := dev
+SANITIZERS := build-sanitizers
 
-.PHONY: all deps build test run screenshot clean
+.PHONY: all deps build test sanitizers run screenshot clean
 
 all: build
 
@@ -19,6 +20,15 @@ build: deps $(BUILD)/CMakeCache.txt
 
 test: build
 	ctest --preset $(PRESET)
+	@$(MAKE) sanitizers
+
+# clang with ASan and UBSan: the unit and frame tests again, and a bounded fuzz run.
+$(SANITIZERS)/CMakeCache.txt: | deps
+	cmake --preset sanitizers
+
+sanitizers: deps $(SANITIZERS)/CMakeCache.txt
+	cmake --build --preset sanitizers
+	ctest --preset sanitizers
 
 run: build
 	@scripts/run-viewer.sh $(BUILD)/viewer/orbitrel
@@ -27,4 +37,4 @@ screenshot: build
 	@scripts/screenshot.sh $(BUILD)/tools/orbitrel_screenshot docs
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZERS)

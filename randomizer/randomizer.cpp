@@ -51,6 +51,10 @@ bool cRandomizer::randomBool(float p) {
 
 float cRandomizer::randomReal(float lo, float hi) {
     const float span = hi - lo;
+    // Finite bounds more than the largest float apart: the float span would be infinite and
+    // every draw but the first infinite too.
+    if (std::isinf(span) && std::isfinite(lo) && std::isfinite(hi))
+        return static_cast<float>(lo + nextQuotient() * (double(hi) - lo));
     return static_cast<float>(lo + nextQuotient() * span);
 }
 

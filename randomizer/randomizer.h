@@ -48,7 +48,8 @@ class cRandomizer {
     float randomSign() { return (nextDraw() & 1) ? 1.0f : -1.0f; }
     /// In [-1, 1), from the exact quotient.
     float randomSignedFraction() { return static_cast<float>(2 * nextQuotient() - 1.0); }
-    /// lo + f (hi - lo) with the span as a float; bounds are not reordered.
+    /// lo + f (hi - lo) with the span as a float; bounds are not reordered. Finite bounds whose
+    /// span overflows float take the span in double.
     float randomReal(float lo, float hi);
 
     /// A point of the unit disk (x^2 + y^2 <= 1), by rejection.

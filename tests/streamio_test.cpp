@@ -17,7 +17,7 @@ std::string written(const cVector3& v) {
 
 TEST(StreamTest, WritesTheNumbersAlone) {
     EXPECT_EQ(written(cVector3(0.5f, -1, 2.25f)), "0.5 -1 2.25");
-    EXPECT_EQ(written(cVector3(1e-5f, 123456789, 0)), "1e-05 1.23457e+08 0");
+    EXPECT_EQ(written(cVector3(1e-5f, 123456789.0f, 0)), "1e-05 1.23457e+08 0");
 
     std::ostringstream spin;
     spin << cSpin(0.5f, cVector3(0, 0, 1));

@@ -32,11 +32,26 @@ float distance(const cVector3& a, const cVector3& b) {
     return static_cast<float>(std::sqrt(double(dx) * dx + double(dy) * dy + double(dz) * dz));
 }
 
+static double doubleLength(const cVector3& v) {
+    return std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+}
+
+void cVector3::divideByDoubleLength() {
+    // Infinite components stay infinite in double, and divide to NaN as they would by m.
+    const double d = doubleLength(*this);
+    x = static_cast<float>(x / d);
+    y = static_cast<float>(y / d);
+    z = static_cast<float>(z / d);
+}
+
 float angleBetween(const cVector3& a, const cVector3& b) {
     const float ma = a.magnitude(), mb = b.magnitude();
     if (ma == 0 || mb == 0) return 0;
     const double dot = double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
-    float c = static_cast<float>(dot / (double(ma) * mb));
+    // A float length that overflowed would turn the cosine of parallel vectors into 0.
+    const double lengths =
+        std::isinf(ma) || std::isinf(mb) ? doubleLength(a) * doubleLength(b) : double(ma) * mb;
+    float c = static_cast<float>(dot / lengths);
     // Float lengths can push the cosine just past 1; acos must not see it.
     if (c > 1) c = 1;
     if (c < -1) c = -1;

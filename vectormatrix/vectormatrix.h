@@ -70,10 +70,16 @@ class cVector3 {
         return *this;
     }
 
-    /// Normalizes in place; returns the length before, or 0 when it became (1, 0, 0).
+    /// Normalizes in place; returns the length before, or 0 when it became (1, 0, 0). A finite
+    /// vector longer than the largest float (whose length is infinite as a float) is divided by
+    /// its double length instead, so it still comes out of unit length.
     float normalizeGetMagnitude() {
         const float m = magnitude();
         if (double(m) >= TINY) {
+            if (std::isinf(m)) {
+                divideByDoubleLength();
+                return m;
+            }
             x /= m;
             y /= m;
             z /= m;
@@ -147,6 +153,9 @@ class cVector3 {
     cVector3 turn(const cSpin& spin);
     /// Turns about +z by the angle; returns a copy of the new value.
     cVector3 turn(float angle);
+
+  private:
+    void divideByDoubleLength();
 };
 
 inline cVector3 operator+(const cVector3& a, const cVector3& b) {
@@ -187,7 +196,7 @@ float distance(const cVector3& a, const cVector3& b);
 
 /// Angle between the directions, in [0, pi]; 0 when either has zero length. The cosine is
 /// clamped into [-1, 1]; from float lengths, the angle of a vector with itself can be slightly
-/// above 0.
+/// above 0. Lengths beyond the largest float are taken in double.
 float angleBetween(const cVector3& a, const cVector3& b);
 
 /// A random unit vector from the shared generator, which it advances.
