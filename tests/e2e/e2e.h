@@ -85,15 +85,17 @@ struct Camera {
     }
 };
 
-/// The viewer on its own Xvfb, found by its title; stopped with the server at the end.
+/// The viewer on its own Xvfb, found by its title; stopped with the server at the end. env is
+/// added to the viewer's environment; wrapper, if any, runs the viewer (valgrind, say).
 struct Viewer {
     XServer server;
     ChildProcess process;
     XWindow window;
 
-    Viewer()
-        : process(std::vector<std::string>{ORBITREL_BINARY}, {server.envDisplay()}),
-          window(findWindow(server.display(), kTitle, 20)) {
+    explicit Viewer(const std::vector<std::string>& env = {},
+                    const std::vector<std::string>& wrapper = {}, double startSeconds = 20)
+        : process(command(wrapper), environment(env)),
+          window(findWindow(server.display(), kTitle, startSeconds)) {
         if (!window) throw std::runtime_error("the viewer's window did not appear");
     }
     XDisplay* dpy() const { return server.display(); }
@@ -109,6 +111,16 @@ struct Viewer {
             sleepSeconds(0.05);
         }
         return shot;
+    }
+
+  private:
+    static std::vector<std::string> command(std::vector<std::string> wrapper) {
+        wrapper.push_back(ORBITREL_BINARY);
+        return wrapper;
+    }
+    std::vector<std::string> environment(std::vector<std::string> env) const {
+        env.push_back(server.envDisplay());
+        return env;
     }
 };
 

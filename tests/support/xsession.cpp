@@ -186,7 +186,49 @@ void Image::writePpm(const std::string& path) const {
 }
 
 void sendKeys(const XServer& server, XWindow w, const std::vector<std::string>& keys) {
-    std::vector<std::string> argv = {"xdotool", "key", "--window", std::to_string(w)};
-    argv.insert(argv.end(), keys.begin(), keys.end());
+    std::vector<std::string> args = {"key", "--window", std::to_string(w)};
+    args.insert(args.end(), keys.begin(), keys.end());
+    xdotool(server, args);
+}
+
+void xdotool(const XServer& server, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
     runCommand(argv, {server.envDisplay()});
+}
+
+void resizeWindow(XDisplay* dpy, XWindow w, int width, int height) {
+    XResizeWindow(dpy, w, unsigned(width), unsigned(height));
+    XSync(dpy, False);
+}
+
+void mapWindow(XDisplay* dpy, XWindow w, bool mapped) {
+    if (mapped)
+        XMapWindow(dpy, w);
+    else
+        XUnmapWindow(dpy, w);
+    XSync(dpy, False);
+}
+
+void sendConfigureNotify(XDisplay* dpy, XWindow w, int width, int height) {
+    const Geometry g = windowGeometry(dpy, w);
+    XEvent e = {};
+    e.xconfigure.type = ConfigureNotify;
+    e.xconfigure.display = dpy;
+    e.xconfigure.event = w;
+    e.xconfigure.window = w;
+    e.xconfigure.x = g.x;
+    e.xconfigure.y = g.y;
+    e.xconfigure.width = width;
+    e.xconfigure.height = height;
+    XSendEvent(dpy, w, False, StructureNotifyMask, &e);
+    XSync(dpy, False);
+}
+
+long residentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmRSS:") == 0) return std::stol(line.substr(6));
+    return -1;
 }

@@ -82,6 +82,17 @@ Image grab(XDisplay* dpy, XWindow w);
 
 /// Sends key presses with xdotool (key names as xdotool takes them: "a", "space", "2").
 void sendKeys(const XServer& server, XWindow w, const std::vector<std::string>& keys);
+/// Runs xdotool with these arguments on the server.
+void xdotool(const XServer& server, const std::vector<std::string>& args);
+
+void resizeWindow(XDisplay* dpy, XWindow w, int width, int height);
+void mapWindow(XDisplay* dpy, XWindow w, bool mapped);
+/// A synthetic ConfigureNotify telling the client its window now has this size; the only way
+/// to show it sizes the server refuses, such as a zero height.
+void sendConfigureNotify(XDisplay* dpy, XWindow w, int width, int height);
+
+/// The process's resident set size in KiB, from /proc; -1 when it cannot be read.
+long residentKiB(pid_t pid);
 
 void sleepSeconds(double seconds);
 

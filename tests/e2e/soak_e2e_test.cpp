@@ -1,0 +1,258 @@
+// The real binary through a long, hostile session: random keys, resizes down to 1 by 1 and a
+// zero height, unmaps and maps, mouse clicks and drags. It must stay alive, keep drawing, hold
+// its memory and still quit on "q"; a short run under valgrind's memcheck must be clean.
+#include "e2e.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <random>
+
+namespace {
+
+double envSeconds(const char* name, double fallback) {
+    const char* value = std::getenv(name);
+    return value ? std::atof(value) : fallback;
+}
+
+// Every key code from 0 to 255 that X can deliver, but "q", and special keys. Codes 128 to 159
+// have no keysym; the frame tests call the keyboard callback with those directly.
+std::vector<std::string> hostileKeys() {
+    std::vector<std::string> keys = {
+        "ctrl+at",          "ctrl+bracketleft", "ctrl+backslash", "ctrl+bracketright",
+        "ctrl+asciicircum", "ctrl+underscore",  "BackSpace",      "Tab",
+        "Return",           "Escape",           "Delete"};
+    for (char c = 'a'; c <= 'z'; c++) keys.push_back(std::string("ctrl+") + c);
+    char name[16];
+    for (int code = 32; code <= 255; code++) {
+        if (code == 'q' || (code >= 127 && code < 160)) continue;
+        std::snprintf(name, sizeof name, "0x%04x", code);
+        keys.push_back(name);
+    }
+    for (int f = 1; f <= 12; f++) keys.push_back("F" + std::to_string(f));
+    for (const char* special : {"Up", "Down", "Left", "Right", "Home", "End", "Prior", "Next",
+                                "Insert", "shift+Tab", "alt+x", "super+a", "Menu"})
+        keys.push_back(special);
+    return keys;
+}
+
+const std::string kPauseKey = "0x0061";  // "a"
+
+class SwapCount {
+  public:
+    SwapCount() {
+        char path[] = "/tmp/orbitrel-swaps-XXXXXX";
+        const int fd = mkstemp(path);
+        if (fd >= 0) close(fd);
+        path_ = path;
+    }
+    ~SwapCount() { std::remove(path_.c_str()); }
+    std::vector<std::string> env() const {
+        return {"LD_PRELOAD=" ORBITREL_SWAP_COUNTER, "ORBITREL_SWAP_COUNT=" + path_};
+    }
+    uint64_t frames() const {
+        std::ifstream in(path_, std::ios::binary);
+        uint64_t count = 0;
+        in.read(reinterpret_cast<char*>(&count), sizeof count);
+        return in ? count : 0;
+    }
+
+  private:
+    std::string path_;
+};
+
+class HostileSession {
+  public:
+    HostileSession(Viewer& viewer, uint32_t seed)
+        : viewer_(viewer), rng_(seed), keys_(hostileKeys()) {}
+
+    int uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+    void keyBurst() {
+        std::vector<std::string> burst;
+        for (int n = uniform(1, 10); n > 0; n--) {
+            burst.push_back(keys_[size_t(uniform(0, int(keys_.size()) - 1))]);
+            if (burst.back() == kPauseKey) animating_ = !animating_;
+        }
+        keysSent_ += burst.size();
+        sendKeys(viewer_.server, viewer_.window, burst);
+    }
+
+    void resize() {
+        const int pick = uniform(0, 3);
+        if (pick == 0) {
+            resizeWindow(viewer_.dpy(), viewer_.window, 1, 1);
+        } else if (pick == 1) {
+            sendConfigureNotify(viewer_.dpy(), viewer_.window, uniform(0, 1000), 0);
+        } else {
+            resizeWindow(viewer_.dpy(), viewer_.window, uniform(1, 1200), uniform(1, 900));
+        }
+    }
+
+    void unmapAndMap() {
+        mapWindow(viewer_.dpy(), viewer_.window, false);
+        sleepSeconds(uniform(0, 100) / 1000.0);
+        mapWindow(viewer_.dpy(), viewer_.window, true);
+    }
+
+    void mouse() {
+        const std::string w = std::to_string(viewer_.window);
+        auto at = [&] {
+            return std::vector<std::string>{std::to_string(uniform(0, 640)),
+                                            std::to_string(uniform(0, 480))};
+        };
+        std::vector<std::string> args = {"mousemove", "--window", w};
+        for (const std::string& a : at()) args.push_back(a);
+        const std::string button = std::to_string(uniform(1, 5));
+        if (uniform(0, 1)) {
+            args.insert(args.end(), {"click", button});
+        } else {
+            args.insert(args.end(), {"mousedown", button});
+            for (int n = uniform(1, 4); n > 0; n--) {
+                args.insert(args.end(), {"mousemove", "--window", w});
+                for (const std::string& a : at()) args.push_back(a);
+            }
+            args.insert(args.end(), {"mouseup", button});
+        }
+        xdotool(viewer_.server, args);
+    }
+
+    void randomAction() {
+        const int r = uniform(0, 99);
+        if (r < 55) {
+            keyBurst();
+        } else if (r < 72) {
+            resize();
+        } else if (r < 82) {
+            unmapAndMap();
+        } else {
+            mouse();
+        }
+        sleepSeconds(uniform(0, 30) / 1000.0);
+    }
+
+    /// Back to the start-up size, mapped, so that memory is compared in the same state.
+    void restore() {
+        mapWindow(viewer_.dpy(), viewer_.window, true);
+        resizeWindow(viewer_.dpy(), viewer_.window, 640, 480);
+        sleepSeconds(1);
+    }
+
+    bool animating() const { return animating_; }
+    size_t keysSent() const { return keysSent_; }
+
+  private:
+    Viewer& viewer_;
+    std::mt19937 rng_;
+    std::vector<std::string> keys_;
+    bool animating_ = true;
+    size_t keysSent_ = 0;
+};
+
+// Whether a frame follows within a few seconds; space draws one even when paused.
+bool drawsOnSpace(Viewer& viewer, const SwapCount& swaps) {
+    const uint64_t before = swaps.frames();
+    sendKeys(viewer.server, viewer.window, {"space"});
+    for (int i = 0; i < 100; i++) {
+        if (swaps.frames() > before) return true;
+        sleepSeconds(0.05);
+    }
+    return false;
+}
+
+TEST(SoakEndToEnd, SurvivesAMinuteOfHostileInput) {
+    const double seconds = envSeconds("ORBITREL_SOAK_SECONDS", 60);
+    const uint32_t seed = uint32_t(envSeconds("ORBITREL_SOAK_SEED", 20261222));
+    SwapCount swaps;
+    Viewer viewer(swaps.env());
+    viewer.waitForPicture();
+    HostileSession session(viewer, seed);
+
+    // Warm-up: every kind of action, a large window among them, before memory is measured.
+    // The resident size at the start-up size still varies by some hundred KiB with what went
+    // before, so the baseline is the largest of three readings, each after a round of actions.
+    resizeWindow(viewer.dpy(), viewer.window, 1200, 900);
+    long residentBefore = 0;
+    for (int round = 0; round < 3; round++) {
+        const auto roundEnd = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+        while (std::chrono::steady_clock::now() < roundEnd) session.randomAction();
+        session.restore();
+        residentBefore = std::max(residentBefore, residentKiB(viewer.process.pid()));
+    }
+    ASSERT_GT(residentBefore, 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::duration<double>(seconds);
+    auto checkpoint = start;
+    uint64_t framesAtCheckpoint = swaps.frames();
+    while (std::chrono::steady_clock::now() < end) {
+        session.randomAction();
+        if (std::chrono::steady_clock::now() - checkpoint < std::chrono::seconds(5)) continue;
+        ASSERT_TRUE(viewer.process.running()) << "seed " << seed;
+        // Animating, the viewer draws about every 20 ms; ten frames in five seconds is slack.
+        if (session.animating()) {
+            EXPECT_GE(swaps.frames() - framesAtCheckpoint, 10u) << "seed " << seed;
+        }
+        ASSERT_TRUE(drawsOnSpace(viewer, swaps)) << "no frame after space; seed " << seed;
+        checkpoint = std::chrono::steady_clock::now();
+        framesAtCheckpoint = swaps.frames();
+    }
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    session.restore();
+    const long residentAfter = residentKiB(viewer.process.pid());
+    const uint64_t frames = swaps.frames();
+    std::cout << "soak: " << elapsed << " s, " << session.keysSent() << " keys, " << frames
+              << " frames, resident " << residentBefore << " KiB after warm-up, " << residentAfter
+              << " KiB at the end (seed " << seed << ")\n";
+    RecordProperty("keys", int(session.keysSent()));
+    RecordProperty("frames", int(frames));
+    RecordProperty("residentGrowthKiB", int(residentAfter - residentBefore));
+    EXPECT_LT(residentAfter - residentBefore, 1024) << "resident memory grew";
+
+    sendKeys(viewer.server, viewer.window, {"q"});
+    const std::optional<int> status = viewer.process.waitExit(10);
+    ASSERT_TRUE(status.has_value()) << "the viewer did not end on q";
+    EXPECT_EQ(*status, 255);
+}
+
+// Memcheck exits with 99 on an invalid access, a use of uninitialised memory or a definite
+// leak; the suppressions name what the loader and the GL driver do on their own. The shared
+// generator is never freed, but stays reachable, so it is not a definite leak.
+TEST(SoakEndToEnd, ShortSessionUnderValgrindIsClean) {
+    char log[] = "/tmp/orbitrel-memcheck-XXXXXX";
+    const int fd = mkstemp(log);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    Viewer viewer(
+        {},
+        {"valgrind", "--keep-debuginfo=yes", "--num-callers=50", "--leak-check=full",
+         "--show-leak-kinds=definite", "--errors-for-leak-kinds=definite", "--error-exitcode=99",
+         "--suppressions=" ORBITREL_VALGRIND_SUPPRESSIONS, std::string("--log-file=") + log},
+        120);
+    viewer.waitForPicture(120);
+    sendKeys(viewer.server, viewer.window, {"a", "space", "2", "space", "3", "z", "Z", "r", "a"});
+    resizeWindow(viewer.dpy(), viewer.window, 300, 200);
+    sendConfigureNotify(viewer.dpy(), viewer.window, 300, 0);
+    xdotool(viewer.server, {"mousemove", "--window", std::to_string(viewer.window), "50", "50",
+                            "click", "1", "mousedown", "3", "mousemove", "--window",
+                            std::to_string(viewer.window), "80", "60", "mouseup", "3"});
+    sleepSeconds(3);
+    sendKeys(viewer.server, viewer.window, {"q"});
+    const std::optional<int> status = viewer.process.waitExit(120);
+
+    std::ifstream in(log);
+    const std::string report((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    std::remove(log);
+    ASSERT_TRUE(status.has_value()) << "the viewer did not end on q";
+    EXPECT_EQ(*status, 255) << report;
+}
+
+}  // namespace
