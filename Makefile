@@ -5,7 +5,7 @@ BUILD := build
 PRESET := dev
 SANITIZERS := build-sanitizers
 
-.PHONY: all deps build test sanitizers run screenshot clean
+.PHONY: all deps build test sanitizers bench run screenshot clean
 
 all: build
 
@@ -30,6 +30,14 @@ sanitizers: deps $(SANITIZERS)/CMakeCache.txt
 	cmake --build --preset sanitizers
 	ctest --preset sanitizers
 
+# Release build; prints the table and writes it to docs/benchmarks.md. Never part of test.
+build-release/CMakeCache.txt: | deps
+	cmake --preset release
+
+bench: deps build-release/CMakeCache.txt
+	cmake --build --preset release
+	@scripts/bench.sh build-release docs/benchmarks.md
+
 run: build
 	@scripts/run-viewer.sh $(BUILD)/viewer/orbitrel
 
@@ -37,4 +45,4 @@ screenshot: build
 	@scripts/screenshot.sh $(BUILD)/tools/orbitrel_screenshot docs
 
 clean:
-	rm -rf $(BUILD) $(SANITIZERS)
+	rm -rf $(BUILD) $(SANITIZERS) build-release

@@ -7,7 +7,7 @@ packages=(
   cmake make g++ clang clang-format pkg-config
   freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libeigen3-dev
-  xvfb xdotool x11-utils imagemagick valgrind libclang-rt-14-dev
+  xvfb xdotool x11-utils imagemagick valgrind python3 libclang-rt-14-dev
 )
 
 missing=()

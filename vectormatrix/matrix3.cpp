@@ -55,17 +55,6 @@ void cMatrix3::orthonormalize() {
     setColumn(2, cross(tan, norm));
 }
 
-cMatrix3 cMatrix3::inverse() const {
-    cMatrix3 r;
-    for (int row = 0; row < 3; row++)
-        for (int c = 0; c < 3; c++) {
-            r.elements[4 * row + c] = elements[4 * c + row];
-            r.elements[4 * row + 3] =
-                r.elements[4 * row + 3] - r.elements[4 * row + c] * elements[4 * c + 3];
-        }
-    return r;
-}
-
 cMatrix3 cMatrix3::transpose() const {
     cMatrix3 t;
     for (int r = 0; r < 4; r++)
@@ -77,17 +66,6 @@ cMatrix3& cMatrix3::operator*=(const cMatrix3& b) {
     const cMatrix3 product = *this * b;
     copy(product);
     return *this;
-}
-
-cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b) {
-    cMatrix3 c;
-    for (int r = 0; r < 3; r++)
-        for (int col = 0; col < 4; col++) {
-            float sum = 0;
-            for (int k = 0; k < 4; k++) sum = a.elements[4 * r + k] * b.elements[4 * k + col] + sum;
-            c.elements[4 * r + col] = sum;
-        }
-    return c;
 }
 
 // The identity with the rotation by angle in the plane of axes i and j, turning i towards j.

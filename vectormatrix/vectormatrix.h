@@ -264,7 +264,35 @@ class cMatrix3 {
 
 /// The affine product: rows 0 to 2 summed over all four k, each partial sum rounded to float;
 /// row 3 of the result is (0, 0, 0, 1) whatever the operands' rows 3 hold.
-cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b);
+inline cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b) {
+    cMatrix3 c;
+    for (int r = 0; r < 3; r++) {
+        // Each element still sums its products for k = 0 to 3 in order, from 0; running the
+        // four columns side by side lets them share a vector register.
+        float sum[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4; k++) {
+            const float f = a.elements[4 * r + k];
+            for (int col = 0; col < 4; col++) sum[col] = f * b.elements[4 * k + col] + sum[col];
+        }
+        for (int col = 0; col < 4; col++) c.elements[4 * r + col] = sum[col];
+    }
+    return c;
+}
+
+inline cMatrix3 cMatrix3::inverse() const {
+    cMatrix3 r;
+    const float* e = elements;
+    for (int row = 0; row < 3; row++) {
+        // In a local, the running translation need not be reloaded after every store.
+        float t = 0;
+        for (int c = 0; c < 3; c++) {
+            r.elements[4 * row + c] = e[4 * c + row];
+            t = t - e[4 * c + row] * e[4 * c + 3];
+        }
+        r.elements[4 * row + 3] = t;
+    }
+    return r;
+}
 
 /// m applied to the point v: the translation applies.
 inline cVector3 operator*(const cMatrix3& m, const cVector3& v) {

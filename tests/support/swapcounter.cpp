@@ -1,6 +1,9 @@
 // Preloaded into the viewer: counts the frames it shows. Every glXSwapBuffers goes on to the
 // real one, then the running count is written as 8 bytes at the start of the file that
-// ORBITREL_SWAP_COUNT names, where the test reads it while the viewer runs.
+// ORBITREL_SWAP_COUNT names, where the test reads it while the viewer runs. With
+// ORBITREL_SWAP_TIMES set, the monotonic clock in nanoseconds at each swap's call is appended
+// there as 8 bytes, and with ORBITREL_CLEAR_TIMES set, likewise at each glClear, where a frame
+// starts: the frame-interval benchmark reads both.
 #include <GL/glx.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -9,20 +12,53 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+
+namespace {
+
+int openLog(const char* variable) {
+    const char* path = std::getenv(variable);
+    return path ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644) : -1;
+}
+
+void logTime(int fd) {
+    if (fd < 0) return;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const int64_t ns = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    if (write(fd, &ns, sizeof ns) != sizeof ns) {
+        // A short log only shortens the benchmark's sample.
+    }
+}
+
+template <class F>
+F next(const char* name) {
+    F f = nullptr;
+    void* symbol = dlsym(RTLD_NEXT, name);
+    std::memcpy(&f, &symbol, sizeof f);
+    return f;
+}
+
+}  // namespace
+
+extern "C" void glClear(GLbitfield mask) {
+    using Clear = void (*)(GLbitfield);
+    static const Clear real = next<Clear>("glClear");
+    static const int fd = openLog("ORBITREL_CLEAR_TIMES");
+    logTime(fd);
+    if (real) real(mask);
+}
 
 extern "C" void glXSwapBuffers(Display* dpy, GLXDrawable drawable) {
     using Swap = void (*)(Display*, GLXDrawable);
-    static const Swap real = [] {
-        Swap f = nullptr;
-        void* symbol = dlsym(RTLD_NEXT, "glXSwapBuffers");
-        std::memcpy(&f, &symbol, sizeof f);
-        return f;
-    }();
+    static const Swap real = next<Swap>("glXSwapBuffers");
     static const int fd = [] {
         const char* path = std::getenv("ORBITREL_SWAP_COUNT");
         return path ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
     }();
+    static const int timesFd = openLog("ORBITREL_SWAP_TIMES");
     static uint64_t count = 0;
+    logTime(timesFd);
     if (real) real(dpy, drawable);
     count++;
     if (fd >= 0 && pwrite(fd, &count, sizeof count, 0) != sizeof count) {
