@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -33,6 +34,20 @@ std::vector<V> asVectors(const std::vector<Triple>& t) {
     for (const Triple& p : t) out.push_back(V(p.x, p.y, p.z));
     return out;
 }
+
+/// Registers a benchmark; ORBITREL_BENCH_ITERATIONS fixes its iteration count, so that two runs
+/// under callgrind differ by whole iterations and their difference counts the work of one.
+inline benchmark::internal::Benchmark* registerBench(const char* name,
+                                                     void (*fn)(benchmark::State&)) {
+    benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(name, fn);
+    if (const char* n = std::getenv("ORBITREL_BENCH_ITERATIONS")) b->Iterations(std::atoll(n));
+    return b;
+}
+#define ORBITREL_BENCH_CONCAT2(a, b) a##b
+#define ORBITREL_BENCH_CONCAT(a, b) ORBITREL_BENCH_CONCAT2(a, b)
+#define ORBITREL_BENCH(fn, name)                                                         \
+    [[maybe_unused]] static benchmark::internal::Benchmark* const ORBITREL_BENCH_CONCAT( \
+        registered_, __COUNTER__) = registerBench(name, fn)
 
 /// out[i] = op(a[i], b[i]) over the arrays, every iteration, the results kept.
 template <class A, class B, class Op>

@@ -160,20 +160,20 @@ void matrix_rotation_float(benchmark::State& s) {
     });
 }
 
-BENCHMARK(matrix_product_orbitrel)->Name("matrix/product/orbitrel");
-BENCHMARK(matrix_product_glm)->Name("matrix/product/glm");
-BENCHMARK(matrix_product_eigen)->Name("matrix/product/eigen");
-BENCHMARK(matrix_transform_orbitrel)->Name("matrix/transform/orbitrel");
-BENCHMARK(matrix_transform_glm)->Name("matrix/transform/glm");
-BENCHMARK(matrix_transform_eigen)->Name("matrix/transform/eigen");
-BENCHMARK(matrix_inverse_orbitrel)->Name("matrix/inverse/orbitrel");
-BENCHMARK(matrix_inverse_glm_affine)->Name("matrix/inverse/glm affineInverse");
-BENCHMARK(matrix_inverse_glm_full)->Name("matrix/inverse/glm inverse");
-BENCHMARK(matrix_inverse_eigen_isometry)->Name("matrix/inverse/eigen Isometry");
-BENCHMARK(matrix_inverse_eigen_affine)->Name("matrix/inverse/eigen Affine");
-BENCHMARK(matrix_rotation_orbitrel)->Name("matrix/rotation/orbitrel");
-BENCHMARK(matrix_rotation_glm)->Name("matrix/rotation/glm");
-BENCHMARK(matrix_rotation_eigen)->Name("matrix/rotation/eigen");
-BENCHMARK(matrix_rotation_float)->Name("matrix/rotation/ours with float sin and cos");
+ORBITREL_BENCH(matrix_product_orbitrel, "matrix/product/orbitrel");
+ORBITREL_BENCH(matrix_product_glm, "matrix/product/glm");
+ORBITREL_BENCH(matrix_product_eigen, "matrix/product/eigen");
+ORBITREL_BENCH(matrix_transform_orbitrel, "matrix/transform/orbitrel");
+ORBITREL_BENCH(matrix_transform_glm, "matrix/transform/glm");
+ORBITREL_BENCH(matrix_transform_eigen, "matrix/transform/eigen");
+ORBITREL_BENCH(matrix_inverse_orbitrel, "matrix/inverse/orbitrel");
+ORBITREL_BENCH(matrix_inverse_glm_affine, "matrix/inverse/glm affineInverse");
+ORBITREL_BENCH(matrix_inverse_glm_full, "matrix/inverse/glm inverse");
+ORBITREL_BENCH(matrix_inverse_eigen_isometry, "matrix/inverse/eigen Isometry");
+ORBITREL_BENCH(matrix_inverse_eigen_affine, "matrix/inverse/eigen Affine");
+ORBITREL_BENCH(matrix_rotation_orbitrel, "matrix/rotation/orbitrel");
+ORBITREL_BENCH(matrix_rotation_glm, "matrix/rotation/glm");
+ORBITREL_BENCH(matrix_rotation_eigen, "matrix/rotation/eigen");
+ORBITREL_BENCH(matrix_rotation_float, "matrix/rotation/ours with float sin and cos");
 
 }  // namespace

@@ -95,16 +95,16 @@ void random_unitvector_mt19937(benchmark::State& s) {
     });
 }
 
-BENCHMARK(random_raw_orbitrel)->Name("random/raw 32 bits/orbitrel");
-BENCHMARK(random_raw_minstd)->Name("random/raw 32 bits/std::minstd_rand");
-BENCHMARK(random_raw_mt19937)->Name("random/raw 32 bits/std::mt19937");
-BENCHMARK(random_fraction_orbitrel)->Name("random/fraction/orbitrel");
-BENCHMARK(random_fraction_minstd)->Name("random/fraction/uniform_real minstd_rand");
-BENCHMARK(random_fraction_mt19937)->Name("random/fraction/uniform_real mt19937");
-BENCHMARK(random_int_orbitrel)->Name("random/int in [2, 15]/orbitrel");
-BENCHMARK(random_int_minstd)->Name("random/int in [2, 15]/uniform_int minstd_rand");
-BENCHMARK(random_int_mt19937)->Name("random/int in [2, 15]/uniform_int mt19937");
-BENCHMARK(random_unitvector_orbitrel)->Name("random/unit vector/orbitrel");
-BENCHMARK(random_unitvector_mt19937)->Name("random/unit vector/same rejection mt19937");
+ORBITREL_BENCH(random_raw_orbitrel, "random/raw 32 bits/orbitrel");
+ORBITREL_BENCH(random_raw_minstd, "random/raw 32 bits/std::minstd_rand");
+ORBITREL_BENCH(random_raw_mt19937, "random/raw 32 bits/std::mt19937");
+ORBITREL_BENCH(random_fraction_orbitrel, "random/fraction/orbitrel");
+ORBITREL_BENCH(random_fraction_minstd, "random/fraction/uniform_real minstd_rand");
+ORBITREL_BENCH(random_fraction_mt19937, "random/fraction/uniform_real mt19937");
+ORBITREL_BENCH(random_int_orbitrel, "random/int from 2 to 15/orbitrel");
+ORBITREL_BENCH(random_int_minstd, "random/int from 2 to 15/uniform_int minstd_rand");
+ORBITREL_BENCH(random_int_mt19937, "random/int from 2 to 15/uniform_int mt19937");
+ORBITREL_BENCH(random_unitvector_orbitrel, "random/unit vector/orbitrel");
+ORBITREL_BENCH(random_unitvector_mt19937, "random/unit vector/same rejection mt19937");
 
 }  // namespace

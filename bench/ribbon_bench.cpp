@@ -1,6 +1,8 @@
 // The CPU side of one ribbon: curve points, chords, frames and the 8 corners of each segment,
 // with the GL calls going to a sink. drawRibbon against the same ribbon written with glm::vec3,
 // and drawRibbon at ten and a hundred times the segments.
+#include "bench_data.h"
+
 #include <figure.h>
 
 #include <GL/glut.h>
@@ -81,11 +83,11 @@ void ribbon(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
-BENCHMARK(ribbon<drawRibbon>)->Name("frame/ribbon of 120/orbitrel")->Arg(120);
-BENCHMARK(ribbon<glmRibbon>)->Name("frame/ribbon of 120/glm")->Arg(120);
-BENCHMARK(ribbon<drawRibbon>)->Name("frame/ribbon of 1200/orbitrel")->Arg(1200);
-BENCHMARK(ribbon<glmRibbon>)->Name("frame/ribbon of 1200/glm")->Arg(1200);
-BENCHMARK(ribbon<drawRibbon>)->Name("frame/ribbon of 12000/orbitrel")->Arg(12000);
-BENCHMARK(ribbon<glmRibbon>)->Name("frame/ribbon of 12000/glm")->Arg(12000);
+ORBITREL_BENCH(ribbon<drawRibbon>, "frame/ribbon of 120/orbitrel")->Arg(120);
+ORBITREL_BENCH(ribbon<glmRibbon>, "frame/ribbon of 120/glm")->Arg(120);
+ORBITREL_BENCH(ribbon<drawRibbon>, "frame/ribbon of 1200/orbitrel")->Arg(1200);
+ORBITREL_BENCH(ribbon<glmRibbon>, "frame/ribbon of 1200/glm")->Arg(1200);
+ORBITREL_BENCH(ribbon<drawRibbon>, "frame/ribbon of 12000/orbitrel")->Arg(12000);
+ORBITREL_BENCH(ribbon<glmRibbon>, "frame/ribbon of 12000/glm")->Arg(12000);
 
 }  // namespace

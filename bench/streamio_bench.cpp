@@ -85,10 +85,10 @@ void text_write_floats(benchmark::State& s) {
     });
 }
 
-BENCHMARK(text_read_orbitrel)->Name("text/read vector/orbitrel");
-BENCHMARK(text_read_floats)->Name("text/read vector/three >> float");
-BENCHMARK(text_read_from_chars)->Name("text/read vector/three std::from_chars");
-BENCHMARK(text_write_orbitrel)->Name("text/write vector/orbitrel");
-BENCHMARK(text_write_floats)->Name("text/write vector/three << float");
+ORBITREL_BENCH(text_read_orbitrel, "text/read vector/orbitrel");
+ORBITREL_BENCH(text_read_floats, "text/read vector/three >> float");
+ORBITREL_BENCH(text_read_from_chars, "text/read vector/three std::from_chars");
+ORBITREL_BENCH(text_write_orbitrel, "text/write vector/orbitrel");
+ORBITREL_BENCH(text_write_floats, "text/write vector/three << float");
 
 }  // namespace

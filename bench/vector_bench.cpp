@@ -23,19 +23,19 @@ void unary(benchmark::State& state, Op op) {
 }
 
 // Our type first, then the peers, under one operation name: the table pairs them up.
-#define VECTOR_BENCH(name, kind, ours, glmOp, eigenOp)                      \
-    void vector_##name##_orbitrel(benchmark::State& s) {                    \
-        kind<cVector3>(s, ours);                                            \
-    }                                                                       \
-    void vector_##name##_glm(benchmark::State& s) {                         \
-        kind<glm::vec3>(s, glmOp);                                          \
-    }                                                                       \
-    void vector_##name##_eigen(benchmark::State& s) {                       \
-        kind<Eigen::Vector3f>(s, eigenOp);                                  \
-    }                                                                       \
-    BENCHMARK(vector_##name##_orbitrel)->Name("vector/" #name "/orbitrel"); \
-    BENCHMARK(vector_##name##_glm)->Name("vector/" #name "/glm");           \
-    BENCHMARK(vector_##name##_eigen)->Name("vector/" #name "/eigen")
+#define VECTOR_BENCH(name, kind, ours, glmOp, eigenOp)                     \
+    void vector_##name##_orbitrel(benchmark::State& s) {                   \
+        kind<cVector3>(s, ours);                                           \
+    }                                                                      \
+    void vector_##name##_glm(benchmark::State& s) {                        \
+        kind<glm::vec3>(s, glmOp);                                         \
+    }                                                                      \
+    void vector_##name##_eigen(benchmark::State& s) {                      \
+        kind<Eigen::Vector3f>(s, eigenOp);                                 \
+    }                                                                      \
+    ORBITREL_BENCH(vector_##name##_orbitrel, "vector/" #name "/orbitrel"); \
+    ORBITREL_BENCH(vector_##name##_glm, "vector/" #name "/glm");           \
+    ORBITREL_BENCH(vector_##name##_eigen, "vector/" #name "/eigen")
 
 VECTOR_BENCH(
     add, binary, [](const cVector3& a, const cVector3& b) { return a + b; },
@@ -89,9 +89,9 @@ void vector_normalize_float(benchmark::State& s) {
         return m >= 1e-5f ? cVector3(a.x / m, a.y / m, a.z / m) : cVector3(1, 0, 0);
     });
 }
-BENCHMARK(vector_dot_float)->Name("vector/dot/ours in float");
-BENCHMARK(vector_cross_float)->Name("vector/cross/ours in float");
-BENCHMARK(vector_magnitude_float)->Name("vector/magnitude/ours in float");
-BENCHMARK(vector_normalize_float)->Name("vector/normalize/ours in float");
+ORBITREL_BENCH(vector_dot_float, "vector/dot/ours in float");
+ORBITREL_BENCH(vector_cross_float, "vector/cross/ours in float");
+ORBITREL_BENCH(vector_magnitude_float, "vector/magnitude/ours in float");
+ORBITREL_BENCH(vector_normalize_float, "vector/normalize/ours in float");
 
 }  // namespace

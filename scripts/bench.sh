@@ -11,6 +11,22 @@ mkdir -p "$out"
 "$build/bench/orbitrel_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_out="$out/cpu.json" --benchmark_out_format=json
 
+# Instructions, which callgrind counts the same on a busy machine: each benchmark at 1 and at
+# 11 fixed iterations, the difference divided by 10 being the work of one iteration.
+if command -v valgrind >/dev/null; then
+    "$build/bench/orbitrel_bench" --benchmark_list_tests | while read -r name; do
+        counts=
+        for n in 1 11; do
+            c=$(ORBITREL_BENCH_ITERATIONS=$n valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+                "$build/bench/orbitrel_bench" --benchmark_filter="^$name(/|\$)" 2>&1 |
+                sed -n 's/.*Collected : //p')
+            counts="$counts $c"
+        done
+        set -- $counts
+        printf '%s\t%s\n' "$name" $(( ($2 - $1) / 10 ))
+    done >"$out/instructions.tsv"
+fi
+
 xvfb=
 viewer=
 cleanup() {

@@ -26,9 +26,10 @@ REASONS = {
     "vector/dot": "sums of products in double, which the results' bits are defined by",
     "vector/cross": "each component formed in double, then rounded to float",
     "vector/magnitude": "the sum and the square root in double",
-    "vector/normalize": "the double length, and three true divisions where glm multiplies by "
-                        "an approximate reciprocal square root",
-    "matrix/rotation": "sine and cosine in double, and the axis normalized with the double length",
+    "vector/normalize": "the double length, and three divisions where glm divides once and "
+                        "multiplies by the reciprocal",
+    "matrix/rotation": "sine and cosine in double (the row against float sine and cosine "
+                       "shows their cost), and the axis normalized with the double length",
     "matrix/inverse": "glm's affineInverse works on whole columns of four; the rigid inverse "
                       "here forms each element in float in order",
     "vector/add": "the same loop as glm's; within this machine's run-to-run noise",
@@ -73,6 +74,31 @@ def fmt(ns):
 
 
 cpu, context = load("cpu.json")
+
+# Instructions per iteration from the callgrind pass, by benchmark name without its argument.
+instructions = {}
+try:
+    with open(os.path.join(results, "instructions.tsv")) as f:
+        for line in f:
+            name, count = line.rstrip("\n").split("\t")
+            parts = name.split("/")
+            if parts[-1].isdigit():
+                parts = parts[:-1]
+            instructions["/".join(parts)] = int(count)
+except (OSError, ValueError):
+    pass
+
+
+def items_per_iteration(group):
+    if group.startswith("frame/ribbon of "):
+        return int(group.split()[-1])
+    return 1024
+
+
+def instructions_per_item(name):
+    group = name.rsplit("/", 1)[0]
+    count = instructions.get(name)
+    return None if count is None else count / items_per_iteration(group)
 display, _ = load("display.json")
 
 groups = {}
@@ -100,10 +126,12 @@ out(f"Run of {datetime.date.today().isoformat()} on {model} "
     "test suite.")
 out("")
 out("Figures are per operation (the loops run over 1024 values), per segment for the ribbon. "
-    "A ratio is ours over the peer's: below 1 we are faster.")
+    "A ratio is ours over the peer's: below 1 we are faster. Times on this shared machine "
+    "swing by 10 to 20 % between runs for some rows; the instruction counts, from callgrind, "
+    "do not, and show where a ratio is noise.")
 out("")
-out("| Operation | orbitrel | Peer | Peer's figure | Ratio | Goal |")
-out("|---|---:|---|---:|---:|---|")
+out("| Operation | orbitrel | Peer | Peer's figure | Ratio | Instructions, ours : peer's | Goal |")
+out("|---|---:|---|---:|---:|---:|---|")
 missed = []
 for group in sorted(groups, key=lambda g: (g.split("/")[0] != "vector", g)):
     impls = groups[group]
@@ -122,7 +150,9 @@ for group in sorted(groups, key=lambda g: (g.split("/")[0] != "vector", g)):
             goal = f"≤ {bound:g}: {'met' if met else '**missed**'}"
             if not met:
                 missed.append((group, peer, ratio))
-        out(f"| {group} | {fmt(ours)} | {peer} | {fmt(theirs)} | {ratio:.2f} | {goal} |")
+        ci, pi = instructions_per_item(group + "/orbitrel"), instructions_per_item(group + "/" + peer)
+        counts = f"{ci:.0f} : {pi:.0f} ({ci / pi:.2f})" if ci and pi else ""
+        out(f"| {group} | {fmt(ours)} | {peer} | {fmt(theirs)} | {ratio:.2f} | {counts} | {goal} |")
 
 out("")
 out("Rows against \"ours in float\" and \"ours with float sin and cos\" are the same formulas "
