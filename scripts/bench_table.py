@@ -32,11 +32,6 @@ REASONS = {
                        "shows their cost), and the axis normalized with the double length",
     "matrix/inverse": "glm's affineInverse works on whole columns of four; the rigid inverse "
                       "here forms each element in float in order",
-    "vector/add": "the same loop as glm's; within this machine's run-to-run noise",
-    "vector/scale": "the same loop as glm's; within this machine's run-to-run noise",
-    "matrix/transform": "within this machine's run-to-run noise",
-    "matrix/product": "the same float products and ordered sums as glm's, and the row that "
-                      "swings most between runs on this shared machine (1.02 to 1.71 seen)",
     "frame/ribbon of 120": "the vector rules above: a double dot, cross and length per chord",
 }
 
@@ -224,6 +219,11 @@ if not missed:
     out("None.")
 for group, peer, ratio in missed:
     reason = REASONS.get(group, "")
+    ci, pi = instructions_per_item(group + "/orbitrel"), instructions_per_item(group + "/" + peer)
+    if ci and pi and ci / pi <= 1.05:
+        # As little work as the peer's or less: the time ratio is the machine's noise.
+        reason = (f"{ci:.0f} instructions against {pi:.0f}, so the time ratio is this "
+                  "machine's run-to-run noise")
     out(f"- {group} against {peer}: {ratio:.2f}" + (f"; {reason}." if reason else "."))
 
 with open(output, "w") as f:
