@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -55,14 +56,18 @@ class SwapCount {
     std::vector<std::string> env() const {
         return {"LD_PRELOAD=" ORBITREL_SWAP_COUNTER, "ORBITREL_SWAP_COUNT=" + path_};
     }
-    uint64_t frames() const {
-        std::ifstream in(path_, std::ios::binary);
-        uint64_t count = 0;
-        in.read(reinterpret_cast<char*>(&count), sizeof count);
-        return in ? count : 0;
-    }
+    uint64_t frames() const { return read()[0]; }
+    /// Bytes of heap in use at the last frame.
+    uint64_t heapBytes() const { return read()[1]; }
 
   private:
+    std::array<uint64_t, 2> read() const {
+        std::ifstream in(path_, std::ios::binary);
+        std::array<uint64_t, 2> record = {0, 0};
+        in.read(reinterpret_cast<char*>(record.data()), sizeof record);
+        return in ? record : std::array<uint64_t, 2>{0, 0};
+    }
+
     std::string path_;
 };
 
@@ -77,7 +82,12 @@ class HostileSession {
         std::vector<std::string> burst;
         for (int n = uniform(1, 10); n > 0; n--) {
             burst.push_back(keys_[size_t(uniform(0, int(keys_.size()) - 1))]);
-            if (burst.back() == kPauseKey) animating_ = !animating_;
+            const std::string& key = burst.back();
+            if (key == kPauseKey) animating_ = !animating_;
+            if (key == "0x007a") zoomSteps_--;  // z
+            if (key == "0x005a") zoomSteps_++;  // Z
+            if (key == "0x0032") topView_ = true;
+            if (key == "0x0033") topView_ = false;
         }
         keysSent_ += burst.size();
         sendKeys(viewer_.server, viewer_.window, burst);
@@ -136,10 +146,19 @@ class HostileSession {
         sleepSeconds(uniform(0, 30) / 1000.0);
     }
 
-    /// Back to the start-up size, mapped, so that memory is compared in the same state.
+    /// Back to the start-up size, view and zoom, mapped, with a frame drawn there even when
+    /// paused, so that memory is compared in the same state: how much the driver holds for a
+    /// frame depends on how much of the window it covers.
     void restore() {
         mapWindow(viewer_.dpy(), viewer_.window, true);
         resizeWindow(viewer_.dpy(), viewer_.window, 640, 480);
+        std::vector<std::string> keys(size_t(std::abs(zoomSteps_)), zoomSteps_ > 0 ? "z" : "Z");
+        if (topView_) keys.push_back("3");
+        if (!keys.empty()) sendKeys(viewer_.server, viewer_.window, keys);
+        zoomSteps_ = 0;
+        topView_ = false;
+        sleepSeconds(0.5);
+        sendKeys(viewer_.server, viewer_.window, {"space"});
         sleepSeconds(1);
     }
 
@@ -151,6 +170,8 @@ class HostileSession {
     std::mt19937 rng_;
     std::vector<std::string> keys_;
     bool animating_ = true;
+    bool topView_ = false;
+    int zoomSteps_ = 0;  // Z presses less z presses
     size_t keysSent_ = 0;
 };
 
@@ -169,7 +190,11 @@ TEST(SoakEndToEnd, SurvivesAMinuteOfHostileInput) {
     const double seconds = envSeconds("ORBITREL_SOAK_SECONDS", 60);
     const uint32_t seed = uint32_t(envSeconds("ORBITREL_SOAK_SEED", 20261222));
     SwapCount swaps;
-    Viewer viewer(swaps.env());
+    // A fixed mmap threshold keeps glibc from moving large buffers (the window's, on each
+    // resize) into the heap, where freeing them would not shrink the resident size.
+    std::vector<std::string> env = swaps.env();
+    env.push_back("MALLOC_MMAP_THRESHOLD_=131072");
+    Viewer viewer(env);
     viewer.waitForPicture();
     HostileSession session(viewer, seed);
 
@@ -178,11 +203,13 @@ TEST(SoakEndToEnd, SurvivesAMinuteOfHostileInput) {
     // before, so the baseline is the largest of three readings, each after a round of actions.
     resizeWindow(viewer.dpy(), viewer.window, 1200, 900);
     long residentBefore = 0;
+    uint64_t heapBefore = 0;
     for (int round = 0; round < 3; round++) {
         const auto roundEnd = std::chrono::steady_clock::now() + std::chrono::seconds(4);
         while (std::chrono::steady_clock::now() < roundEnd) session.randomAction();
         session.restore();
         residentBefore = std::max(residentBefore, residentKiB(viewer.process.pid()));
+        heapBefore = std::max(heapBefore, swaps.heapBytes());
     }
     ASSERT_GT(residentBefore, 0);
 
@@ -208,13 +235,18 @@ TEST(SoakEndToEnd, SurvivesAMinuteOfHostileInput) {
     session.restore();
     const long residentAfter = residentKiB(viewer.process.pid());
     const uint64_t frames = swaps.frames();
+    const long heapGrowth = long(swaps.heapBytes()) - long(heapBefore);
     std::cout << "soak: " << elapsed << " s, " << session.keysSent() << " keys, " << frames
               << " frames, resident " << residentBefore << " KiB after warm-up, " << residentAfter
-              << " KiB at the end (seed " << seed << ")\n";
+              << " KiB at the end, heap in use grew by " << heapGrowth << " bytes (seed " << seed
+              << ")\n";
     RecordProperty("keys", int(session.keysSent()));
     RecordProperty("frames", int(frames));
     RecordProperty("residentGrowthKiB", int(residentAfter - residentBefore));
+    RecordProperty("heapGrowthBytes", int(heapGrowth));
     EXPECT_LT(residentAfter - residentBefore, 1024) << "resident memory grew";
+    // A leak of 100 bytes a frame would pass this bound within the minute.
+    EXPECT_LT(heapGrowth, 256 * 1024) << "heap in use grew";
 
     sendKeys(viewer.server, viewer.window, {"q"});
     const std::optional<int> status = viewer.process.waitExit(10);

@@ -1,12 +1,14 @@
 // Preloaded into the viewer: counts the frames it shows. Every glXSwapBuffers goes on to the
-// real one, then the running count is written as 8 bytes at the start of the file that
-// ORBITREL_SWAP_COUNT names, where the test reads it while the viewer runs. With
+// real one, then the running count and the bytes of heap in use are written as two 8-byte
+// numbers at the start of the file that ORBITREL_SWAP_COUNT names, where the test reads them
+// while the viewer runs. With
 // ORBITREL_SWAP_TIMES set, the monotonic clock in nanoseconds at each swap's call is appended
 // there as 8 bytes, and with ORBITREL_CLEAR_TIMES set, likewise at each glClear, where a frame
 // starts: the frame-interval benchmark reads both.
 #include <GL/glx.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -61,7 +63,10 @@ extern "C" void glXSwapBuffers(Display* dpy, GLXDrawable drawable) {
     logTime(timesFd);
     if (real) real(dpy, drawable);
     count++;
-    if (fd >= 0 && pwrite(fd, &count, sizeof count, 0) != sizeof count) {
+    // The heap in use, over all of malloc's arenas, follows the count: the soak test bounds
+    // its growth more finely than the resident size shows it.
+    const uint64_t record[2] = {count, uint64_t(mallinfo2().uordblks)};
+    if (fd >= 0 && pwrite(fd, record, sizeof record, 0) != sizeof record) {
         // The test then sees the count stall, which is what it checks for.
     }
 }
