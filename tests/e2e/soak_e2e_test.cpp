@@ -44,14 +44,17 @@ std::vector<std::string> hostileKeys() {
 
 const std::string kPauseKey = "0x0061";  // "a"
 
+/// A new empty file's path under /tmp, named from the prefix.
+std::string temporaryFile(const std::string& prefix) {
+    std::string path = "/tmp/" + prefix + "-XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd >= 0) close(fd);
+    return fd >= 0 ? path : std::string();
+}
+
 class SwapCount {
   public:
-    SwapCount() {
-        char path[] = "/tmp/orbitrel-swaps-XXXXXX";
-        const int fd = mkstemp(path);
-        if (fd >= 0) close(fd);
-        path_ = path;
-    }
+    SwapCount() : path_(temporaryFile("orbitrel-swaps")) {}
     ~SwapCount() { std::remove(path_.c_str()); }
     std::vector<std::string> env() const {
         return {"LD_PRELOAD=" ORBITREL_SWAP_COUNTER, "ORBITREL_SWAP_COUNT=" + path_};
@@ -258,15 +261,13 @@ TEST(SoakEndToEnd, SurvivesAMinuteOfHostileInput) {
 // leak; the suppressions name what the loader and the GL driver do on their own. The shared
 // generator is never freed, but stays reachable, so it is not a definite leak.
 TEST(SoakEndToEnd, ShortSessionUnderValgrindIsClean) {
-    char log[] = "/tmp/orbitrel-memcheck-XXXXXX";
-    const int fd = mkstemp(log);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    const std::string log = temporaryFile("orbitrel-memcheck");
+    ASSERT_FALSE(log.empty());
     Viewer viewer(
         {},
         {"valgrind", "--keep-debuginfo=yes", "--num-callers=50", "--leak-check=full",
          "--show-leak-kinds=definite", "--errors-for-leak-kinds=definite", "--error-exitcode=99",
-         "--suppressions=" ORBITREL_VALGRIND_SUPPRESSIONS, std::string("--log-file=") + log},
+         "--suppressions=" ORBITREL_VALGRIND_SUPPRESSIONS, "--log-file=" + log},
         120);
     viewer.waitForPicture(120);
     sendKeys(viewer.server, viewer.window, {"a", "space", "2", "space", "3", "z", "Z", "r", "a"});
@@ -282,7 +283,7 @@ TEST(SoakEndToEnd, ShortSessionUnderValgrindIsClean) {
     std::ifstream in(log);
     const std::string report((std::istreambuf_iterator<char>(in)),
                              std::istreambuf_iterator<char>());
-    std::remove(log);
+    std::remove(log.c_str());
     ASSERT_TRUE(status.has_value()) << "the viewer did not end on q";
     EXPECT_EQ(*status, 255) << report;
 }

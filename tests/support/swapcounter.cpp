@@ -18,9 +18,14 @@
 
 namespace {
 
-int openLog(const char* variable) {
+/// The file the variable names, opened for writing and emptied; -1 without the variable.
+int openNamed(const char* variable, int flags = 0) {
     const char* path = std::getenv(variable);
-    return path ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644) : -1;
+    return path ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | flags, 0644) : -1;
+}
+
+int openLog(const char* variable) {
+    return openNamed(variable, O_APPEND);
 }
 
 void logTime(int fd) {
@@ -54,10 +59,7 @@ extern "C" void glClear(GLbitfield mask) {
 extern "C" void glXSwapBuffers(Display* dpy, GLXDrawable drawable) {
     using Swap = void (*)(Display*, GLXDrawable);
     static const Swap real = next<Swap>("glXSwapBuffers");
-    static const int fd = [] {
-        const char* path = std::getenv("ORBITREL_SWAP_COUNT");
-        return path ? open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
-    }();
+    static const int fd = openNamed("ORBITREL_SWAP_COUNT");  // rewritten in place: no append
     static const int timesFd = openLog("ORBITREL_SWAP_TIMES");
     static uint64_t count = 0;
     logTime(timesFd);
