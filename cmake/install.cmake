@@ -1,15 +1,17 @@
 # Installs the two libraries with their headers in include/vectormatrix/, a CMake package
 # (find_package(vectormatrix), targets vectormatrix::vectormatrix and vectormatrix::randomizer),
-# a pkg-config file, and the viewer as bin/orbitrel.
+# a pkg-config file, and the viewer as bin/orbitrel when it is built.
 include(CMakePackageConfigHelpers)
 
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/vectormatrix)
 
-install(TARGETS vectormatrix randomizer EXPORT vectormatrixTargets
+install(TARGETS vectormatrix randomizer vectormatrix_headers EXPORT vectormatrixTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES vectormatrix/vectormatrix.h randomizer/randomizer.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vectormatrix)
-install(TARGETS orbitrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(ORBITREL_VIEWER)
+    install(TARGETS orbitrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 install(EXPORT vectormatrixTargets NAMESPACE vectormatrix:: DESTINATION ${config_dir})
 configure_package_config_file(cmake/vectormatrixConfig.cmake.in
@@ -19,6 +21,18 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/vectormatrixConfigV
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vectormatrixConfig.cmake
     ${CMAKE_CURRENT_BINARY_DIR}/vectormatrixConfigVersion.cmake DESTINATION ${config_dir})
 
+# The prefix is found from the file's own place, so that a DESTDIR or --prefix install works as
+# well as one into the configured prefix; the way up depends on the libdir (lib/x86_64-linux-gnu
+# on Debian with prefix /usr).
+set(pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+file(RELATIVE_PATH pc_to_prefix /prefix/${pc_dir} /prefix)
+set(pc_prefix "\${pcfiledir}/${pc_to_prefix}")
+foreach(dir LIBDIR INCLUDEDIR)
+    if(IS_ABSOLUTE ${CMAKE_INSTALL_${dir}})
+        set(pc_${dir} ${CMAKE_INSTALL_${dir}})
+    else()
+        set(pc_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
+    endif()
+endforeach()
 configure_file(cmake/vectormatrix.pc.in ${CMAKE_CURRENT_BINARY_DIR}/vectormatrix.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vectormatrix.pc
-    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vectormatrix.pc DESTINATION ${pc_dir})

@@ -53,9 +53,11 @@ float cRandomizer::randomReal(float lo, float hi) {
     const float span = hi - lo;
     // Finite bounds more than the largest float apart: the float span would be infinite and
     // every draw but the first infinite too.
+    // The fraction is the float draw; its product with the float span is exact in double.
+    const double f = randomFraction();
     if (std::isinf(span) && std::isfinite(lo) && std::isfinite(hi))
-        return static_cast<float>(lo + nextQuotient() * (double(hi) - lo));
-    return static_cast<float>(lo + nextQuotient() * span);
+        return static_cast<float>(lo + f * (double(hi) - lo));
+    return static_cast<float>(lo + f * span);
 }
 
 void cRandomizer::randomDiskPoint(float& x, float& y) {

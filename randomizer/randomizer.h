@@ -43,12 +43,13 @@ class cRandomizer {
     }
 
     /// In [0, 1); as a float it can round up to 1.
-    float randomFraction() { return static_cast<float>(nextQuotient()); }
+    float randomFraction() { return vectormatrix_detail::rounded(nextQuotient()); }
     /// +1 when the draw's lowest bit is set, else -1.
     float randomSign() { return (nextDraw() & 1) ? 1.0f : -1.0f; }
     /// In [-1, 1), from the exact quotient.
-    float randomSignedFraction() { return static_cast<float>(2 * nextQuotient() - 1.0); }
-    /// lo + f (hi - lo) with the span as a float; bounds are not reordered. Finite bounds whose
+    float randomSignedFraction() { return vectormatrix_detail::rounded(2 * nextQuotient() - 1.0); }
+    /// lo + f (hi - lo) with f = randomFraction() and the span as a float; bounds are not
+    /// reordered. Finite bounds whose
     /// span overflows float take the span in double.
     float randomReal(float lo, float hi);
 

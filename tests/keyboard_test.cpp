@@ -96,6 +96,14 @@ TEST_F(KeyboardTest, ProjectionFollowsTheZoom) {
     EXPECT_EQ(glCalls[2], (GlCall{"glOrtho", {-0.8 * 4, 0.8 * 4, -0.8 * 3, 0.8 * 3, -3, 3}}));
 }
 
+TEST_F(KeyboardTest, ZoomOutTakesTheQuotientFirst) {
+    for (int i = 0; i < 5; i++) keyboard('z', 0, 0);
+    const double in = zoom;
+    keyboard('Z', 0, 0);
+    EXPECT_EQ(zoom, (1 / 0.8) * in);
+    EXPECT_NE(zoom, in / 0.8) << "this case must tell the two orders apart";
+}
+
 TEST_F(KeyboardTest, ZoomInThenOutIsExactlyOne) {
     keyboard('z', 0, 0);
     keyboard('Z', 0, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 
 namespace {
 
@@ -11,6 +12,9 @@ const float kQuarter = static_cast<float>(M_PI / 2);
 cMatrix3 identity() {
     return cMatrix3();
 }
+
+// Copies are plain copies of the 16 floats, so the matrix can be memcpy'd and kept in arrays.
+static_assert(std::is_trivially_copyable_v<cMatrix3>);
 
 TEST(Matrix3Test, LayoutIsRowByRowWhileSetTakesColumns) {
     const float values[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};

@@ -84,7 +84,7 @@ TEST(RandomizerTest, EveryOperationBitExact) {
         const double q5 = ref.quotient();
         EXPECT_EQ(r.randomSignedFraction(), float(2 * q5 - 1));
         const double q6 = ref.quotient();
-        EXPECT_EQ(r.randomReal(-3.5f, 7.25f), float(-3.5 + q6 * 10.75f));
+        EXPECT_EQ(r.randomReal(-3.5f, 7.25f), float(-3.5 + double(float(q6)) * 10.75f));
         const uint32_t d7 = ref.draw();
         EXPECT_EQ(r.randomSign(), d7 & 1 ? 1.0f : -1.0f);
         const double q8 = ref.quotient();
@@ -94,7 +94,7 @@ TEST(RandomizerTest, EveryOperationBitExact) {
 
         float x, y;
         r.randomCirclePoint(x, y);
-        const float angle = float(0.0 + ref.quotient() * 6.2831855f);
+        const float angle = float(0.0 + double(float(ref.quotient())) * 6.2831855f);
         EXPECT_EQ(x, float(std::cos(double(angle))));
         EXPECT_EQ(y, float(std::sin(double(angle))));
 
@@ -182,6 +182,50 @@ TEST(RandomizerTest, RejectionLoopsAcceptOnlyInsideTheirShape) {
     EXPECT_GT(extraDraws, 0) << "some attempts must have been rejected";
 }
 
+TEST(RandomizerTest, UnitVectorRedrawsBallPointsNoLongerThanAThousandth) {
+    // A state whose first ball point is (-0.000533, 0.000289, 0.0000236), found by search.
+    const uint32_t steered = 1486440013u;
+    ReferenceLcg ref(steered);
+    const float x0 = float(2 * ref.quotient() - 1), y0 = float(2 * ref.quotient() - 1),
+                z0 = float(2 * ref.quotient() - 1);
+    const float shortLength = float(std::sqrt(double(x0) * x0 + double(y0) * y0 + double(z0) * z0));
+    ASSERT_GT(shortLength, 0.0005f);
+    ASSERT_LE(shortLength, 0.001f);
+
+    cRandomizer fresh(0);
+    fresh.state = steered;
+    float bx, by, bz;
+    fresh.randomBallPoint(bx, by, bz);
+    ASSERT_EQ(bx, x0);
+    fresh.randomBallPoint(bx, by, bz);  // the next accepted ball point
+    const float length = float(std::sqrt(double(bx) * bx + double(by) * by + double(bz) * bz));
+
+    cRandomizer r(0);
+    r.state = steered;
+    float x, y, z;
+    r.randomUnitVector(x, y, z);
+    EXPECT_EQ(r.state, fresh.state) << "the short point is drawn again";
+    EXPECT_EQ(x, bx / length);
+    EXPECT_EQ(y, by / length);
+    EXPECT_EQ(z, bz / length);
+}
+
+TEST(RandomizerTest, RandomRealScalesTheFloatFraction) {
+    // The float fraction, not the exact quotient, times the span: the two differ now and then.
+    ReferenceLcg ref(5);
+    cRandomizer r(5);
+    const float lo = -3.5f, span = 10.75f;
+    int differing = 0;
+    for (int i = 0; i < 1000; i++) {
+        SCOPED_TRACE(i);
+        const double q = ref.quotient();
+        const float want = float(lo + double(float(q)) * span);
+        ASSERT_EQ(r.randomReal(lo, lo + span), want);
+        differing += want != float(lo + q * span);
+    }
+    EXPECT_GT(differing, 0) << "no draw told the two rules apart";
+}
+
 TEST(RandomizerTest, RejectedDiskPointDrawsAgainXFirst) {
     // Find a seed whose first disk attempt lands outside, then check the second attempt is used.
     for (uint32_t seed = 1;; seed++) {
@@ -223,6 +267,8 @@ TEST(RandomizerTest, FractionsCanRoundUpToTheirBound) {
 TEST(RandomizerTest, MutationsStayInRange) {
     cRandomizer a(3), b(3);
     EXPECT_EQ(a.mutateReal(-100, 2, 4, 1), b.mutateReal(100, 2, 4, 1)) << "value is ignored";
+    // Reversed bounds: raised to lo first, then lowered to hi, so hi wins.
+    for (float value : {-10.0f, 3.0f, 10.0f}) EXPECT_EQ(a.mutateReal(value, 4, 2, 0.5f), 2.0f);
     for (int i = 0; i < 1000; i++) {
         const float v = a.mutateReal(3, 2, 4, 5);
         EXPECT_GE(v, 2);

@@ -124,6 +124,10 @@ TEST(StreamTest, ReadsValuesAndStopsAtTheFirstFailure) {
     cVector3 v;
     EXPECT_TRUE(bool(is >> v));
     EXPECT_TRUE(sameBits(v, 1, 2, 3));
+    EXPECT_TRUE(is.eof()) << "the last number ran into the end of the input";
+    std::istringstream spaced("1 2 3 ");
+    spaced >> v;
+    EXPECT_TRUE(spaced.good()) << "the space after the last number stays unread";
 
     std::istringstream one("123");
     cVector3 w(5, 6, 7);

@@ -180,6 +180,7 @@ TEST(Vector3Test, AngleBetween) {
         {{1, 0, 0}, {-2, 0, 0}, pi},
         {{1, 1, 1}, {2, 2, 2}, 0},
         {{1, 2, 3}, {1, 2, 3}, static_cast<float>(std::acos(double(1 - FLT_EPSILON / 2)))},
+        {{1, 10, 0}, {1, 10, 0}, 0},  // a float cosine just above 1, clamped
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -239,7 +240,7 @@ TEST(Vector3Test, ZeroTinyComponentsAndSetMagnitude) {
 }
 
 TEST(Vector3Test, RandomDirectionDrawsFromTheSharedGenerator) {
-    cRandomizer reference(1);
+    cRandomizer reference = *cRandomizer::sharedRandomizer();
     for (int i = 0; i < 3; i++) {
         float x, y, z;
         reference.randomUnitVector(x, y, z);

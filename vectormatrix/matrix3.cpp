@@ -62,6 +62,52 @@ cMatrix3 cMatrix3::transpose() const {
     return t;
 }
 
+// The float sums below change under a fused multiply-add; this file is built without them.
+cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b) {
+    cMatrix3 c;
+    for (int r = 0; r < 3; r++) {
+        // Each element still sums its products for k = 0 to 3 in order, from 0; running the
+        // four columns side by side lets them share a vector register.
+        float sum[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4; k++) {
+            const float f = a.elements[4 * r + k];
+            for (int col = 0; col < 4; col++) sum[col] = f * b.elements[4 * k + col] + sum[col];
+        }
+        for (int col = 0; col < 4; col++) c.elements[4 * r + col] = sum[col];
+    }
+    return c;
+}
+
+cMatrix3 cMatrix3::inverse() const {
+    cMatrix3 r;
+    const float* e = elements;
+    for (int row = 0; row < 3; row++) {
+        // In a local, the running translation need not be reloaded after every store.
+        float t = 0;
+        for (int c = 0; c < 3; c++) {
+            r.elements[4 * row + c] = e[4 * c + row];
+            t = t - e[4 * c + row] * e[4 * c + 3];
+        }
+        r.elements[4 * row + 3] = t;
+    }
+    return r;
+}
+
+cVector3 operator*(const cMatrix3& m, const cVector3& v) {
+    const float* e = m.elements;
+    return cVector3(e[0] * v.x + e[1] * v.y + e[2] * v.z + e[3],
+                    e[4] * v.x + e[5] * v.y + e[6] * v.z + e[7],
+                    e[8] * v.x + e[9] * v.y + e[10] * v.z + e[11]);
+}
+
+cVector3& cVector3::transform(const cMatrix3& m) {
+    const cVector3 v = m * *this;  // all three from the old components
+    x = v.x;
+    y = v.y;
+    z = v.z;
+    return *this;
+}
+
 cMatrix3& cMatrix3::operator*=(const cMatrix3& b) {
     const cMatrix3 product = *this * b;
     copy(product);

@@ -20,11 +20,61 @@
 // - Nothing throws or returns an error code: degenerate input gets a fixed fallback, named on
 //   each declaration. Two states are assertions that stop the program in every build: a
 //   column index outside 0 to 3, and an orthonormalization that fails.
+//
+// The same bits in every build
+// - This header is compiled with its users' flags, not the library's, so what it keeps inline
+//   must give the library's bits under any of them. Its double formulas are immune to fused
+//   multiply-add by construction: every product in them is of two floats, exact in double, so
+//   fusing it into a sum rounds exactly as the separate sum does.
+// - Two things still reach inline code and are fenced off value by value, with an empty asm
+//   statement that the optimizer cannot see through and that costs no instruction: a float
+//   product that a fused multiply-add could merge into a caller's sum (only where the target
+//   has one), and, under GCC, each double result rounded to float (GCC 12's vectorizer can
+//   fold that rounding together with a caller's widening back to double, and drop it).
+// - The matrix formulas, whose float sums any fused multiply-add would change, are compiled out
+//   of line with the library's own flags, as are the lines' projections.
 #ifndef ORBITREL_VECTORMATRIX_H
 #define ORBITREL_VECTORMATRIX_H
 
 #include <cmath>
 #include <iosfwd>
+
+namespace vectormatrix_detail {
+
+/// v itself, computed and held as a float at this point of the program.
+inline float fence(float v) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    __asm__("" : "+x"(v));
+#elif defined(__GNUC__) && defined(__aarch64__)
+    __asm__("" : "+w"(v));
+#elif defined(__GNUC__)
+    __asm__("" : "+m"(v));
+#else
+    volatile float stored = v;
+    v = stored;
+#endif
+    return v;
+}
+
+/// The double d rounded to float once, as the rules ask, whatever the caller does next.
+inline float rounded(double d) {
+#if defined(__GNUC__) && !defined(__clang__)
+    return fence(static_cast<float>(d));
+#else
+    return static_cast<float>(d);
+#endif
+}
+
+/// The float product a b, rounded on its own: never fused into a following sum.
+inline float product(float a, float b) {
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__FMA__) && !defined(__FMA4__)
+    return a * b;  // no fused multiply-add on this target
+#else
+    return fence(a * b);
+#endif
+}
+
+}  // namespace vectormatrix_detail
 
 class cMatrix3;
 class cSpin;
@@ -61,7 +111,8 @@ class cVector3 {
 
     /// Length, summed in double.
     float magnitude() const {
-        return static_cast<float>(std::sqrt(double(x) * x + double(y) * y + double(z) * z));
+        return vectormatrix_detail::rounded(
+            std::sqrt(double(x) * x + double(y) * y + double(z) * z));
     }
 
     /// Normalizes in place and returns a copy; shorter than TINY becomes (1, 0, 0).
@@ -140,9 +191,9 @@ class cVector3 {
     /// Rescales to length |s|, reversed for negative s; a vector below TINY becomes (s, 0, 0).
     void setMagnitude(float s) {
         normalize();
-        x = s * x;
-        y = s * y;
-        z = s * z;
+        x = vectormatrix_detail::product(s, x);
+        y = vectormatrix_detail::product(s, y);
+        z = vectormatrix_detail::product(s, z);
     }
 
     /// Becomes m times itself, as a point (the translation applies); returns the receiver.
@@ -166,12 +217,13 @@ inline cVector3 operator-(const cVector3& a, const cVector3& b) {
     return cVector3(a.x - b.x, a.y - b.y, a.z - b.z);
 }
 
-inline cVector3 operator*(const cVector3& v, float s) {
-    return cVector3(s * v.x, s * v.y, s * v.z);
+inline cVector3 operator*(float s, const cVector3& v) {
+    using vectormatrix_detail::product;
+    return cVector3(product(s, v.x), product(s, v.y), product(s, v.z));
 }
 
-inline cVector3 operator*(float s, const cVector3& v) {
-    return cVector3(s * v.x, s * v.y, s * v.z);
+inline cVector3 operator*(const cVector3& v, float s) {
+    return s * v;
 }
 
 /// Component-wise quotient with no guard: a zero divisor gives IEEE infinities or NaN.
@@ -181,14 +233,15 @@ inline cVector3 operator/(const cVector3& v, float s) {
 
 /// Dot product, summed x, y, z in double.
 inline float operator%(const cVector3& a, const cVector3& b) {
-    return static_cast<float>(double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z);
+    return vectormatrix_detail::rounded(double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z);
 }
 
 /// Right-handed cross product a x b; each component in double, then float.
 inline cVector3 cross(const cVector3& a, const cVector3& b) {
-    return cVector3(static_cast<float>(double(a.y) * b.z - double(a.z) * b.y),
-                    static_cast<float>(double(a.z) * b.x - double(a.x) * b.z),
-                    static_cast<float>(double(a.x) * b.y - double(a.y) * b.x));
+    using vectormatrix_detail::rounded;
+    return cVector3(rounded(double(a.y) * b.z - double(a.z) * b.y),
+                    rounded(double(a.z) * b.x - double(a.x) * b.z),
+                    rounded(double(a.x) * b.y - double(a.y) * b.x));
 }
 
 /// Distance between the points a and b; the same in either order.
@@ -215,12 +268,8 @@ class cMatrix3 {
     explicit cMatrix3(const float* values) { set(values); }
     /// Columns 0 to 3 from the axes and the origin; row 3 is (0, 0, 0, 1).
     cMatrix3(cVector3 xAxis, cVector3 yAxis, cVector3 zAxis, cVector3 origin);
-    cMatrix3(const cMatrix3& m) { copy(m); }
-
-    cMatrix3& operator=(const cMatrix3& m) {
-        copy(m);
-        return *this;
-    }
+    cMatrix3(const cMatrix3&) = default;
+    cMatrix3& operator=(const cMatrix3&) = default;
 
     void setIdentity();
     /// The 16 values column by column (value k goes to row k mod 4, column k div 4).
@@ -264,51 +313,10 @@ class cMatrix3 {
 
 /// The affine product: rows 0 to 2 summed over all four k, each partial sum rounded to float;
 /// row 3 of the result is (0, 0, 0, 1) whatever the operands' rows 3 hold.
-inline cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b) {
-    cMatrix3 c;
-    for (int r = 0; r < 3; r++) {
-        // Each element still sums its products for k = 0 to 3 in order, from 0; running the
-        // four columns side by side lets them share a vector register.
-        float sum[4] = {0, 0, 0, 0};
-        for (int k = 0; k < 4; k++) {
-            const float f = a.elements[4 * r + k];
-            for (int col = 0; col < 4; col++) sum[col] = f * b.elements[4 * k + col] + sum[col];
-        }
-        for (int col = 0; col < 4; col++) c.elements[4 * r + col] = sum[col];
-    }
-    return c;
-}
-
-inline cMatrix3 cMatrix3::inverse() const {
-    cMatrix3 r;
-    const float* e = elements;
-    for (int row = 0; row < 3; row++) {
-        // In a local, the running translation need not be reloaded after every store.
-        float t = 0;
-        for (int c = 0; c < 3; c++) {
-            r.elements[4 * row + c] = e[4 * c + row];
-            t = t - e[4 * c + row] * e[4 * c + 3];
-        }
-        r.elements[4 * row + 3] = t;
-    }
-    return r;
-}
+cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b);
 
 /// m applied to the point v: the translation applies.
-inline cVector3 operator*(const cMatrix3& m, const cVector3& v) {
-    const float* e = m.elements;
-    return cVector3(e[0] * v.x + e[1] * v.y + e[2] * v.z + e[3],
-                    e[4] * v.x + e[5] * v.y + e[6] * v.z + e[7],
-                    e[8] * v.x + e[9] * v.y + e[10] * v.z + e[11]);
-}
-
-inline cVector3& cVector3::transform(const cMatrix3& m) {
-    const cVector3 v = m * *this;  // all three from the old components
-    x = v.x;
-    y = v.y;
-    z = v.z;
-    return *this;
-}
+cVector3 operator*(const cMatrix3& m, const cVector3& v);
 
 /// Rotations by the right-hand rule about the axes; angles in radians.
 cMatrix3 xRotation(float angle);
@@ -369,17 +377,9 @@ class cLine {
     /// far out: at 1e9 times its origin's distance along the line, dropped onto the plane.
     cVector3 intersect(const cLine& line) const;
     /// The foot of point on this plane.
-    cVector3 project(const cVector3& point) const {
-        cVector3 w = point - origin;
-        w -= (w % direction) * direction;
-        return origin + w;
-    }
+    cVector3 project(const cVector3& point) const;
     /// Distance of point from this line, never negative.
-    float distance(const cVector3& point) const {
-        cVector3 w = point - origin;
-        w -= (w % direction) * direction;
-        return w.magnitude();
-    }
+    float distance(const cVector3& point) const;
     /// Signed distance of point from this plane, positive on the side direction points into.
     float signedDistance(const cVector3& point) const { return (point - origin) % direction; }
 };
