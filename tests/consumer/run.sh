@@ -1,21 +1,72 @@
 #!/usr/bin/env bash
-# Installs the build into a fresh prefix, then builds and runs the consumer against it twice:
-# through find_package and through pkg-config.
+# The installed package as its users meet it:
+# - installed into a plain prefix, and, from a library-only build configured for /usr (Debian's
+#   multiarch libdir), into a DESTDIR; the consumer builds against each through find_package
+#   and through pkg-config;
+# - the table of bits printed by tests/consumer/bits.cpp, built against the plain install with
+#   g++ and clang++ at -O0, -O2 and -O3, with and without -march=native and -ffp-contract=fast,
+#   must equal the table of the same program built with the project's own flags.
 set -euo pipefail
-build=$1 source=$(cd "$(dirname "$0")" && pwd)
+build=$1 reference=$2
+source=$(cd "$(dirname "$0")" && pwd) project=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
-test -f "$work/prefix/include/vectormatrix/vectormatrix.h"
-test -f "$work/prefix/include/vectormatrix/randomizer.h"
-test -x "$work/prefix/bin/orbitrel"
+consume() {  # consume NAME PREFIX
+    local name=$1 prefix=$2 pcdir
+    cmake -S "$source" -B "$work/$name-cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+    cmake --build "$work/$name-cmake" >/dev/null
+    "$work/$name-cmake/consumer"
+    pcdir=$(dirname "$(find "$prefix" -name vectormatrix.pc)")
+    # shellcheck disable=SC2046  # pkg-config's words are meant to split
+    c++ -std=c++17 "$source/main.cpp" -o "$work/$name-pc" \
+        $(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs vectormatrix)
+    "$work/$name-pc"
+}
 
-cmake -S "$source" -B "$work/cmake" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
-cmake --build "$work/cmake" >/dev/null
-"$work/cmake/consumer"
+cmake --install "$build" --prefix "$work/home" >/dev/null
+test -f "$work/home/include/vectormatrix/vectormatrix.h"
+test -f "$work/home/include/vectormatrix/randomizer.h"
+consume home "$work/home"
 
-libdir=$(dirname "$(find "$work/prefix" -name vectormatrix.pc)")
-export PKG_CONFIG_PATH=$libdir
-c++ -std=c++17 "$source/main.cpp" -o "$work/consumer-pc" $(pkg-config --cflags --libs vectormatrix)
-"$work/consumer-pc"
+cmake -S "$project" -B "$work/system-build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DORBITREL_VIEWER=OFF -DORBITREL_TESTS=OFF >/dev/null
+cmake --build "$work/system-build" -j 4 >/dev/null
+DESTDIR="$work/root" cmake --install "$work/system-build" >/dev/null
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$work/system-build/CMakeCache.txt")
+test -f "$work/root/usr/$libdir/pkgconfig/vectormatrix.pc"
+test -f "$work/root/usr/$libdir/libvectormatrix.a"
+test ! -e "$work/root/usr/bin/orbitrel"  # a library-only build installs no viewer
+consume system "$work/root/usr"
+echo "consumer: both layouts ok (system libdir $libdir)"
+
+"$reference" > "$work/reference.txt"
+flags=$(PKG_CONFIG_PATH="$work/home/lib/pkgconfig" pkg-config --cflags --libs vectormatrix)
+combinations=()
+for compiler in g++ clang++; do
+    for level in -O0 -O2 -O3; do
+        for arch in "" -march=native; do
+            for contract in "" -ffp-contract=fast; do
+                combinations+=("$compiler $level $arch $contract")
+            done
+        done
+    done
+done
+check() {  # check "COMPILER FLAGS..."; prints nothing when the table matches
+    local name=${1// /_}
+    # shellcheck disable=SC2086  # the combination and pkg-config's words are meant to split
+    $1 -std=c++17 "$source/bits.cpp" -o "$work/bits$name" $flags
+    "$work/bits$name" > "$work/bits$name.txt"
+    if ! cmp -s "$work/reference.txt" "$work/bits$name.txt"; then
+        echo "different bits with $1:"
+        diff "$work/reference.txt" "$work/bits$name.txt" | head -n 6
+    fi
+}
+export -f check
+export work source flags
+failures=$(printf '%s\n' "${combinations[@]}" | xargs -P 8 -I{} bash -c 'check "{}"')
+if [[ -n $failures ]]; then
+    echo "$failures"
+    exit 1
+fi
+echo "consumer: the same $(wc -l < "$work/reference.txt") results with all ${#combinations[@]} compilers and flags"
