@@ -62,7 +62,7 @@ cMatrix3 cMatrix3::transpose() const {
     return t;
 }
 
-// The float sums below change under a fused multiply-add; this file is built without them.
+// Built without fused multiply-add, which would change these float sums.
 cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b) {
     cMatrix3 c;
     for (int r = 0; r < 3; r++) {
@@ -91,21 +91,6 @@ cMatrix3 cMatrix3::inverse() const {
         r.elements[4 * row + 3] = t;
     }
     return r;
-}
-
-cVector3 operator*(const cMatrix3& m, const cVector3& v) {
-    const float* e = m.elements;
-    return cVector3(e[0] * v.x + e[1] * v.y + e[2] * v.z + e[3],
-                    e[4] * v.x + e[5] * v.y + e[6] * v.z + e[7],
-                    e[8] * v.x + e[9] * v.y + e[10] * v.z + e[11]);
-}
-
-cVector3& cVector3::transform(const cMatrix3& m) {
-    const cVector3 v = m * *this;  // all three from the old components
-    x = v.x;
-    y = v.y;
-    z = v.z;
-    return *this;
 }
 
 cMatrix3& cMatrix3::operator*=(const cMatrix3& b) {

@@ -27,12 +27,15 @@
 //   multiply-add by construction: every product in them is of two floats, exact in double, so
 //   fusing it into a sum rounds exactly as the separate sum does.
 // - Two things still reach inline code and are fenced off value by value, with an empty asm
-//   statement that the optimizer cannot see through and that costs no instruction: a float
-//   product that a fused multiply-add could merge into a caller's sum (only where the target
-//   has one), and, under GCC, each double result rounded to float (GCC 12's vectorizer can
-//   fold that rounding together with a caller's widening back to double, and drop it).
-// - The matrix formulas, whose float sums any fused multiply-add would change, are compiled out
-//   of line with the library's own flags, as are the lines' projections.
+//   statement that the optimizer cannot see through and that emits no instruction: each float
+//   product, which a fused multiply-add could merge into the sum after it (only on targets that
+//   have one: elsewhere the fence is left out and the code vectorizes freely), and, under GCC,
+//   each double result rounded to float (GCC 12's vectorizer can fold that rounding together
+//   with a caller's widening back to double, and drop it). A fence keeps its value out of
+//   vector registers, which is what it costs.
+// - The matrix product, the rigid inverse and the lines' projections are compiled out of line
+//   with the library's own flags: there they run no slower than inline, where a caller's
+//   vectorizer splits them badly.
 #ifndef ORBITREL_VECTORMATRIX_H
 #define ORBITREL_VECTORMATRIX_H
 
@@ -316,7 +319,21 @@ class cMatrix3 {
 cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b);
 
 /// m applied to the point v: the translation applies.
-cVector3 operator*(const cMatrix3& m, const cVector3& v);
+inline cVector3 operator*(const cMatrix3& m, const cVector3& v) {
+    using vectormatrix_detail::product;
+    const float* e = m.elements;
+    return cVector3(product(e[0], v.x) + product(e[1], v.y) + product(e[2], v.z) + e[3],
+                    product(e[4], v.x) + product(e[5], v.y) + product(e[6], v.z) + e[7],
+                    product(e[8], v.x) + product(e[9], v.y) + product(e[10], v.z) + e[11]);
+}
+
+inline cVector3& cVector3::transform(const cMatrix3& m) {
+    const cVector3 v = m * *this;  // all three from the old components
+    x = v.x;
+    y = v.y;
+    z = v.z;
+    return *this;
+}
 
 /// Rotations by the right-hand rule about the axes; angles in radians.
 cMatrix3 xRotation(float angle);
