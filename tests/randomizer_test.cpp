@@ -208,6 +208,21 @@ TEST(RandomizerTest, UnitVectorRedrawsBallPointsNoLongerThanAThousandth) {
     EXPECT_EQ(x, bx / length);
     EXPECT_EQ(y, by / length);
     EXPECT_EQ(z, bz / length);
+
+    // Just above the bound, (-0.00107, -0.00002, -0.00025) of length 0.0011 is kept.
+    cRandomizer kept(0);
+    kept.state = 3177229795u;
+    ReferenceLcg three(kept.state);
+    const float kx = float(2 * three.quotient() - 1), ky = float(2 * three.quotient() - 1),
+                kz = float(2 * three.quotient() - 1);
+    const float keptLength = float(std::sqrt(double(kx) * kx + double(ky) * ky + double(kz) * kz));
+    ASSERT_GT(keptLength, 0.001f);
+    ASSERT_LT(keptLength, 0.0011f);
+    kept.randomUnitVector(x, y, z);
+    EXPECT_EQ(kept.state, uint32_t(three.state));
+    EXPECT_EQ(x, kx / keptLength);
+    EXPECT_EQ(y, ky / keptLength);
+    EXPECT_EQ(z, kz / keptLength);
 }
 
 TEST(RandomizerTest, RandomRealScalesTheFloatFraction) {
