@@ -6,8 +6,9 @@
 #include <vectormatrix.h>
 
 #include <cfloat>
-#include <cinttypes>
 #include <cmath>
+#include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -17,22 +18,23 @@
 namespace {
 
 // NaNs print as one word: which NaN an operation returns is not part of the rules.
-void put(const char* what, int i, float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    if (std::isnan(f))
+template <class Bits, class Real>
+void putBits(const char* what, int i, Real r) {
+    Bits u;
+    std::memcpy(&u, &r, sizeof u);
+    if (std::isnan(r))
         std::printf("%s %d nan\n", what, i);
     else
-        std::printf("%s %d %08" PRIx32 "\n", what, i, u);
+        std::printf("%s %d %0*llx\n", what, i, int(2 * sizeof u),
+                    static_cast<unsigned long long>(u));
+}
+
+void put(const char* what, int i, float f) {
+    putBits<uint32_t>(what, i, f);
 }
 
 void put(const char* what, int i, double d) {
-    uint64_t u;
-    std::memcpy(&u, &d, sizeof u);
-    if (std::isnan(d))
-        std::printf("%s %d nan\n", what, i);
-    else
-        std::printf("%s %d %016" PRIx64 "\n", what, i, u);
+    putBits<uint64_t>(what, i, d);
 }
 
 void put(const char* what, int i, const cVector3& v) {
