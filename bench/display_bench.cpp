@@ -2,6 +2,7 @@
 // (run it under an X server). Processor time is that of the whole process, so that the
 // driver's rasterizing threads count too; glFinish waits for the frame to be drawn.
 #include <figure.h>
+#include <startup.h>
 #include <window.h>
 
 #include <GL/glut.h>
@@ -25,10 +26,7 @@ BENCHMARK(frame_display_mesa)
 
 int main(int argc, char** argv) {
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH);
-    glutInitWindowSize(static_cast<int>(windowWidth), static_cast<int>(windowWidth / aspectRatio));
-    glutCreateWindow("Orbitrel display benchmark");
-    initGL();
+    openViewerWindow();
     reshape(static_cast<int>(windowWidth), static_cast<int>(windowWidth / aspectRatio));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

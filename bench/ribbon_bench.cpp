@@ -53,14 +53,12 @@ void glmRibbon() {
         tangent = glm::normalize(point - prevPoint);
         binormal = glm::cross(tangent, prevTangent);
         side = glm::cross(binormal, tangent);
-        const glm::vec3 f1 = point + w * side, f2 = prevPoint + w * prevSide;
-        const glm::vec3 f3 = prevPoint - w * prevSide, f4 = point - w * side;
-        const glm::vec3 shift = h * binormal;
+        const auto [f, s] = ribbonCorners(point, prevPoint, side, prevSide, binormal, w, h);
         glLineWidth(2);
-        quad(GL_LINE_LOOP, 1, 0, 0, f1, f2, f3, f4);
-        quad(GL_LINE_LOOP, 0, 0, 1, f1 - shift, f4 - shift, f3 - shift, f2 - shift);
-        quad(GL_QUADS, 1, 0.9f, 0.9f, f1, f2, f3, f4);
-        quad(GL_QUADS, 0.9f, 0.9f, 1, f1 - shift, f4 - shift, f3 - shift, f2 - shift);
+        quad(GL_LINE_LOOP, 1, 0, 0, f[0], f[1], f[2], f[3]);
+        quad(GL_LINE_LOOP, 0, 0, 1, s[0], s[1], s[2], s[3]);
+        quad(GL_QUADS, 1, 0.9f, 0.9f, f[0], f[1], f[2], f[3]);
+        quad(GL_QUADS, 0.9f, 0.9f, 1, s[0], s[1], s[2], s[3]);
     }
     t = t - timeStep;
     glColor3f(1, 1, 0);

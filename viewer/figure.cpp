@@ -41,14 +41,10 @@ void updateTimeStep() {
     timeStep = stepSpan / n;
 }
 
-static void emitQuad(GLenum mode, float r, float g, float b, const cVector3& c1, const cVector3& c2,
-                     const cVector3& c3, const cVector3& c4) {
+static void emitQuad(GLenum mode, float r, float g, float b, const cVector3 (&corners)[4]) {
     glColor3f(r, g, b);
     glBegin(mode);
-    c1.glVertex();
-    c2.glVertex();
-    c3.glVertex();
-    c4.glVertex();
+    for (const cVector3& c : corners) c.glVertex();
     glEnd();
 }
 
@@ -79,22 +75,13 @@ void drawRibbon() {
         binormal = cross(tangent, prevTangent);
         side = cross(binormal, tangent);
 
-        const cVector3 f1 = point + w * side;
-        const cVector3 f2 = prevPoint + w * prevSide;
-        const cVector3 f3 = prevPoint - w * prevSide;
-        const cVector3 f4 = point - w * side;
-        // The second layer is the first shifted by -h * binormal, walked the other way round.
-        const cVector3 shift = h * binormal;
-        const cVector3 s1 = f1 - shift;
-        const cVector3 s2 = f4 - shift;
-        const cVector3 s3 = f3 - shift;
-        const cVector3 s4 = f2 - shift;
-
+        const RibbonCorners<cVector3> c =
+            ribbonCorners(point, prevPoint, side, prevSide, binormal, w, h);
         glLineWidth(2);
-        emitQuad(GL_LINE_LOOP, 1, 0, 0, f1, f2, f3, f4);
-        emitQuad(GL_LINE_LOOP, 0, 0, 1, s1, s2, s3, s4);
-        emitQuad(GL_QUADS, 1, 0.9f, 0.9f, f1, f2, f3, f4);
-        emitQuad(GL_QUADS, 0.9f, 0.9f, 1, s1, s2, s3, s4);
+        emitQuad(GL_LINE_LOOP, 1, 0, 0, c.first);
+        emitQuad(GL_LINE_LOOP, 0, 0, 1, c.second);
+        emitQuad(GL_QUADS, 1, 0.9f, 0.9f, c.first);
+        emitQuad(GL_QUADS, 0.9f, 0.9f, 1, c.second);
     }
 
     t = t - timeStep;

@@ -28,6 +28,29 @@ cVector3 curvePoint(double t);
 /// timeStep = stepSpan over the largest frequency, truncated to a whole number.
 void updateTimeStep();
 
+/// The corners of one ribbon segment, in the order its outline and fill take them: the first
+/// layer F1 to F4, and the second layer S1 to S4, which is the first shifted by -thickness
+/// times the binormal and walked the other way round.
+template <class Vec>
+struct RibbonCorners {
+    Vec first[4];
+    Vec second[4];
+};
+
+/// The segment from prevPoint to point with half-width vectors prevSide and side, scaled by
+/// width; every product and sum rounded as Vec rounds it (floats for cVector3).
+template <class Vec>
+RibbonCorners<Vec> ribbonCorners(const Vec& point, const Vec& prevPoint, const Vec& side,
+                                 const Vec& prevSide, const Vec& binormal, float width,
+                                 float thickness) {
+    const Vec f1 = point + width * side;
+    const Vec f2 = prevPoint + width * prevSide;
+    const Vec f3 = prevPoint - width * prevSide;
+    const Vec f4 = point - width * side;
+    const Vec shift = thickness * binormal;
+    return {{f1, f2, f3, f4}, {f1 - shift, f4 - shift, f3 - shift, f2 - shift}};
+}
+
 /// Draws the two-layer ribbon from figureTime onward and the marker near its leading end.
 void drawRibbon();
 

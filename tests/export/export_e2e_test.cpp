@@ -1,0 +1,403 @@
+// orbitrel-export, the real binary with the real freeglut and Mesa: its pictures against the
+// viewer's own window, its vector and movie formats, and its answers to bad input.
+#include "e2e/e2e.h"
+#include "export_support.h"
+
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+/// The viewer on the server, stopped by the preloaded freezer right after its frame number
+/// frame (counted from 0) is on the screen, keys having been typed after its first frame; the
+/// window's contents then.
+Image viewerFrame(const XServer& server, long frame, const std::string& keys) {
+    ScratchDir dir;
+    const std::string frozen = dir.path("frozen");
+    ChildProcess viewer({ORBITREL_BINARY}, {server.envDisplay(), "LD_PRELOAD=" ORBITREL_FREEZER,
+                                            "ORBITREL_FREEZE_AFTER=" + std::to_string(frame + 1),
+                                            "ORBITREL_KEYS_AFTER=1", "ORBITREL_KEYS=" + keys,
+                                            "ORBITREL_FROZEN=" + frozen});
+    const XWindow window = findWindow(server.display(), kTitle, 30);
+    for (int i = 0; i < 1200 && !fileExists(frozen); i++) sleepSeconds(0.05);
+    if (!window || !fileExists(frozen)) return Image();
+    return grab(server.display(), window);
+}
+
+struct ViewerCase {
+    long frames;
+    std::string keys;
+};
+
+class ExportMatchesViewer : public ::testing::TestWithParam<ViewerCase> {};
+
+// The tool's picture of frame N is the viewer's window after it has drawn frame N, pixel for
+// pixel, on the same server and driver; the keys change the view as they change the viewer's.
+TEST_P(ExportMatchesViewer, PixelForPixel) {
+    const ViewerCase c = GetParam();
+    XServer server;
+    const Image window = viewerFrame(server, c.frames, c.keys);
+    ASSERT_EQ(window.width, 640) << "the viewer did not show frame " << c.frames;
+    ASSERT_EQ(window.height, 480);
+
+    ScratchDir dir;
+    const std::string out = dir.path("frame.png");
+    const RunResult r = runExport({"--frames", std::to_string(c.frames), "--keys", c.keys, out},
+                                  {server.envDisplay()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Image picture = readPng(out);
+    EXPECT_TRUE(picture == window) << "frame " << c.frames << ", keys '" << c.keys << "'";
+    if (!(picture == window)) {
+        window.writePpm("export_viewer_window.ppm");
+        picture.writePpm("export_picture.ppm");
+    }
+
+    if (!c.keys.empty()) {
+        // The keys made a difference: the same frame without them is another picture.
+        const std::string plain = dir.path("plain.png");
+        ASSERT_EQ(
+            runExport({"--frames", std::to_string(c.frames), plain}, {server.envDisplay()}).status,
+            0);
+        EXPECT_FALSE(readPng(plain) == picture);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, ExportMatchesViewer,
+                         ::testing::Values(ViewerCase{0, ""}, ViewerCase{1, ""}, ViewerCase{60, ""},
+                                           ViewerCase{293, ""}, ViewerCase{20, "2"},
+                                           ViewerCase{20, "zz"}, ViewerCase{20, "2zZZ"}),
+                         [](const auto& info) {
+                             std::string name = "Frame" + std::to_string(info.param.frames);
+                             for (char k : info.param.keys)
+                                 name += k == 'Z'   ? "ZoomOut"
+                                         : k == 'z' ? "ZoomIn"
+                                                    : "Key" + std::string(1, k);
+                             return name;
+                         });
+
+std::string seedLine(const std::string& err) {
+    std::smatch m;
+    return std::regex_search(err, m, std::regex("seed ([0-9]+)")) ? m[1].str() : "";
+}
+
+// "r" draws from the viewer's generator: a seed gives the same figure every time, and the seed
+// a run prints reproduces its figure.
+TEST(ExportSeed, SeededRandomFigureRepeats) {
+    XServer server;
+    ScratchDir dir;
+    const std::vector<std::string> env = {server.envDisplay()};
+    RunResult r = runExport({"--seed", "7", "--keys", "r", dir.path("a.png")}, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(seedLine(r.err), "7");
+    r = runExport({"--seed", "7", "--keys", "r", dir.path("b.png")}, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir.path("a.png")), readFile(dir.path("b.png")));
+
+    ASSERT_EQ(runExport({dir.path("start.png")}, env).status, 0);
+    EXPECT_FALSE(readPng(dir.path("start.png")) == readPng(dir.path("a.png")))
+        << "r gave the start-up frequencies";
+
+    r = runExport({"--keys", "r", dir.path("clock.png")}, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string seed = seedLine(r.err);
+    ASSERT_FALSE(seed.empty()) << r.err;
+    r = runExport({"--seed", seed, "--keys", "r", dir.path("again.png")}, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir.path("clock.png")), readFile(dir.path("again.png")));
+}
+
+// Line segments per stroke colour and width, and triangles per fill colour, of gl2ps's SVG.
+struct SvgCounts {
+    std::map<std::string, int> segments, triangles;
+};
+
+SvgCounts countSvg(const std::string& svg) {
+    SvgCounts counts;
+    const std::regex line(
+        R"re(<polyline fill="none" stroke="(#\w+)" stroke-width="(\d+)"[^>]* points="([^"]*)")re");
+    for (std::sregex_iterator i(svg.begin(), svg.end(), line), end; i != end; ++i) {
+        const std::string points = (*i)[3];
+        const int n = int(std::count(points.begin(), points.end(), ' ')) + 1;
+        counts.segments[(*i)[1].str() + "/" + (*i)[2].str()] += n - 1;
+    }
+    const std::regex polygon(R"re(<polygon fill="(#\w+)"[^>]* points="([^"]*)")re");
+    for (std::sregex_iterator i(svg.begin(), svg.end(), polygon), end; i != end; ++i) {
+        const std::string points = (*i)[2];
+        if (std::count(points.begin(), points.end(), ' ') == 2) counts.triangles[(*i)[1]]++;
+    }
+    return counts;
+}
+
+/// Line segments ("l") of an uncompressed PDF content stream, by the stroke colour ("RG") and
+/// width ("w") in force.
+std::map<std::string, int> countPdfLines(const std::string& pdf) {
+    std::map<std::string, int> counts;
+    std::string colour, width;
+    std::istringstream lines(pdf);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t last = line.find_last_of(' ');
+        if (last == std::string::npos) continue;
+        const std::string op = line.substr(last + 1), operands = line.substr(0, last);
+        if (op == "RG") colour = operands;
+        if (op == "w") width = operands;
+        if (op == "l") counts[colour + "/" + width]++;
+    }
+    return counts;
+}
+
+// The vector pictures are valid files that hold every primitive of the frame, one for one: the
+// box's 4 loops (16 edges), the 3 axes, and the ribbon's 480 outlines (4 edges each) and fills
+// (two triangles each), besides the marker.
+TEST(ExportVector, SvgAndPdfHoldTheFramesPrimitives) {
+    XServer server;
+    ScratchDir dir;
+    const std::vector<std::string> env = {server.envDisplay()};
+    for (const char* name : {"frame.svg", "frame.pdf", "frame.eps"}) {
+        const RunResult r = runExport({"--frames", "5", dir.path(name)}, env);
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+    }
+    EXPECT_EQ(run({"xmllint", "--noout", dir.path("frame.svg")}).status, 0);
+    const SvgCounts svg = countSvg(readFile(dir.path("frame.svg")));
+    EXPECT_EQ(svg.segments.at("#cccccc/1"), 16) << "the box";
+    EXPECT_EQ(svg.segments.at("#ff0000/3"), 1) << "the x axis";
+    EXPECT_EQ(svg.segments.at("#0000ff/3"), 1) << "the y axis";
+    EXPECT_EQ(svg.segments.at("#ffff00/3"), 1) << "the z axis";
+    EXPECT_EQ(svg.segments.at("#ff0000/2"), 120 * 4) << "the first layer's outlines";
+    EXPECT_EQ(svg.segments.at("#0000ff/2"), 120 * 4) << "the second layer's outlines";
+    EXPECT_EQ(svg.triangles.at("#ffe5e5"), 120 * 2) << "the first layer's fills";
+    EXPECT_EQ(svg.triangles.at("#e5e5ff"), 120 * 2) << "the second layer's fills";
+    EXPECT_GT(svg.triangles.at("#ffff00"), 100) << "the marker";
+
+    const RunResult info = run({"pdfinfo", dir.path("frame.pdf")});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("Pages:           1"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("640 x 480 pts"), std::string::npos) << info.out;
+    // The PDF's line segments, by stroke colour and width, are the SVG's.
+    const std::map<std::string, int> pdfLines = countPdfLines(readFile(dir.path("frame.pdf")));
+    const std::pair<const char*, const char*> same[] = {
+        {"0.8 0.8 0.8/1", "#cccccc/1"}, {"1 0 0/3", "#ff0000/3"}, {"0 0 1/3", "#0000ff/3"},
+        {"1 1 0/3", "#ffff00/3"},       {"1 0 0/2", "#ff0000/2"}, {"0 0 1/2", "#0000ff/2"}};
+    for (const auto& [pdf, svgKey] : same)
+        EXPECT_EQ(pdfLines.at(pdf), svg.segments.at(svgKey)) << pdf;
+    // Its fills are shadings, which only a renderer reads: the page drawn by poppler shows them.
+    ASSERT_EQ(run({"pdftoppm", "-r", "72", "-singlefile", "-png", dir.path("frame.pdf"),
+                   dir.path("page")})
+                  .status,
+              0);
+    const Image page = readPng(dir.path("page.png"));
+    int paleRed = 0, paleBlue = 0, yellow = 0;
+    for (uint32_t p : page.rgb)
+        paleRed += isPaleRed(p), paleBlue += isPaleBlue(p), yellow += p == kYellow;
+    EXPECT_GT(paleRed, 100);
+    EXPECT_GT(paleBlue, 50);
+    EXPECT_GT(yellow, 20) << "the marker";
+
+    const std::string eps = readFile(dir.path("frame.eps"));
+    EXPECT_EQ(eps.compare(0, 23, "%!PS-Adobe-3.0 EPSF-3.0"), 0);
+    EXPECT_NE(eps.find("%%BoundingBox: 0 0 640 480"), std::string::npos);
+}
+
+struct MovieCase {
+    const char* extension;
+    bool lossless;
+};
+
+class ExportMovie : public ::testing::TestWithParam<MovieCase> {};
+
+/// Pixels whose brightness differs by more than a quarter of the range.
+int lumaChanges(const Image& a, const Image& b) {
+    auto luma = [](uint32_t p) {
+        return (77 * (p >> 16) + 150 * (p >> 8 & 0xFF) + 29 * (p & 0xFF)) >> 8;
+    };
+    int n = 0;
+    for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); i++)
+        n += std::abs(int(luma(a.rgb[i])) - int(luma(b.rgb[i]))) > 64;
+    return n;
+}
+
+// A movie has exactly the frames asked for, at the size asked for, and starts with the still of
+// the same state.
+TEST_P(ExportMovie, FramesSizeAndFirstFrame) {
+    const MovieCase c = GetParam();
+    XServer server;
+    ScratchDir dir;
+    const std::vector<std::string> env = {server.envDisplay()};
+    const std::string movie = dir.path(std::string("movie.") + c.extension);
+    const RunResult r = runExport(
+        {"--frames", "3", "--keys", "z", "--count", "7", "--size", "320x240", movie}, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* frame : {"3", "4"})
+        ASSERT_EQ(runExport({"--frames", frame, "--keys", "z", "--size", "320x240",
+                             dir.path(std::string("still") + frame + ".png")},
+                            env)
+                      .status,
+                  0);
+    const Image still = readPng(dir.path("still3.png")), next = readPng(dir.path("still4.png"));
+    ASSERT_EQ(still.width, 320);
+
+    Image first;
+    const std::string ext = c.extension;
+    if (ext == "gif") {
+        const RunResult id = run({"identify", "-format", "%W %H\n", movie});
+        int frames = 0;
+        for (size_t p = 0; (p = id.out.find("320 240\n", p)) != std::string::npos; p++) frames++;
+        EXPECT_EQ(frames, 7) << id.out;
+        EXPECT_EQ(std::count(id.out.begin(), id.out.end(), '\n'), 7) << id.out;
+        ASSERT_EQ(run({"convert", movie + "[0]", dir.path("first.ppm")}).status, 0);
+        first = readPpm(dir.path("first.ppm"));
+    } else if (ext == "webp") {
+        const RunResult info = run({"webpinfo", "-summary", movie});
+        EXPECT_NE(info.out.find("Number of frames: 7"), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("Canvas size 320 x 240"), std::string::npos) << info.out;
+        first = readFirstWebpFrame(movie);
+    } else {
+        const VideoInfo info = probeVideo(movie);
+        EXPECT_EQ(info.frames, 7);
+        EXPECT_EQ(info.width, 320);
+        EXPECT_EQ(info.height, 240);
+        ASSERT_EQ(run({"ffmpeg", "-v", "error", "-i", movie, "-frames:v", "1", "-y",
+                       dir.path("first.ppm")})
+                      .status,
+                  0);
+        first = readPpm(dir.path("first.ppm"));
+    }
+    ASSERT_EQ(first.width, 320);
+    ASSERT_EQ(first.height, 240);
+    if (c.lossless) {
+        EXPECT_TRUE(first == still);
+    } else {
+        // Video codecs keep colour at a lower resolution and quantize, so only the brightness is
+        // compared, and the first frame must be ten times nearer its own still than the next one.
+        const int own = lumaChanges(first, still), other = lumaChanges(first, next);
+        EXPECT_LT(own * 10, other) << own << " vs " << other << " pixels differ from its own still";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ExportMovie,
+                         ::testing::Values(MovieCase{"gif", true}, MovieCase{"webp", true},
+                                           MovieCase{"webm", false}, MovieCase{"mp4", false}),
+                         [](const auto& info) { return std::string(info.param.extension); });
+
+// Without --count a movie is one full period of the curve: 2 pi over the time step 0.15 / 7
+// is 293.2 frames, so 294; "r" with seed 7 changes the frequencies and so the period.
+TEST(ExportMovieLength, DefaultCountIsOnePeriod) {
+    XServer server;
+    ScratchDir dir;
+    const std::string movie = dir.path("period.gif");
+    const RunResult r = runExport({"--size", "64x48", movie}, {server.envDisplay()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const RunResult id = run({"identify", "-format", "x", movie});
+    EXPECT_EQ(id.out.size(), 294u);
+}
+
+// No display at all: the tool starts its own server, and no process of it is left afterwards.
+TEST(ExportDisplay, RendersWithoutADisplayAndLeavesNoProcess) {
+    // Orphans of the tool become this process's children, so a left-over server would show.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    ScratchDir dir;
+    for (const char* display : {"DISPLAY=", "DISPLAY=:9999"}) {
+        SCOPED_TRACE(display);
+        const RunResult r = runExport({"--frames", "2", dir.path("alone.png")}, {display});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(readPng(dir.path("alone.png")).width, 640);
+        sleepSeconds(0.2);
+        EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child is left";
+        EXPECT_EQ(errno, ECHILD);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+struct BadInput {
+    std::vector<std::string> args;  // OUTPUT stands for a path in the test's folder
+    std::string message;
+};
+
+// Bad input: one line that says what is wrong, a non-zero status, and no file, not even a
+// partial or temporary one.
+TEST(ExportBadInput, OneLineNonZeroStatusNoFile) {
+    ScratchDir dir;
+    const std::string missing = dir.path("no/such/folder/out.png");
+    ScratchDir folder;
+    ASSERT_EQ(mkdir(folder.path("shots.png").c_str(), 0755), 0);
+    const BadInput cases[] = {
+        {{"--fast", "OUTPUT.png"}, "unknown option '--fast'"},
+        {{"OUTPUT.jpg"}, "unknown extension '.jpg'"},
+        {{"OUTPUT"}, "has no extension"},
+        {{}, "no OUTPUT file given"},
+        {{"OUTPUT.png", "OUTPUT.ppm"}, "one OUTPUT file only"},
+        {{"--count", "0", "OUTPUT.gif"}, "--count wants a positive whole number"},
+        {{"--count", "-3", "OUTPUT.gif"}, "--count wants a positive whole number"},
+        {{"--count=many", "OUTPUT.gif"}, "not 'many'"},
+        {{"--frames", "1.5", "OUTPUT.png"}, "--frames wants a whole number"},
+        {{"--frames"}, "--frames needs a value"},
+        {{"--size", "0x480", "OUTPUT.png"}, "--size wants WIDTHxHEIGHT"},
+        {{"--size", "640", "OUTPUT.png"}, "--size wants WIDTHxHEIGHT"},
+        {{"--size", "640x-1", "OUTPUT.png"}, "--size wants WIDTHxHEIGHT"},
+        {{"--size", "99999x480", "OUTPUT.png"}, "--size wants WIDTHxHEIGHT"},
+        {{"--seed", "x", "OUTPUT.png"}, "--seed wants a whole number"},
+        {{"--keys", "2q", "OUTPUT.png"}, "'q' would quit the viewer; it is refused"},
+        {{"--keys", "2x", "OUTPUT.png"}, "unknown key 'x'"},
+        {{"--count", "5", "OUTPUT.png"}, "--count needs a movie OUTPUT"},
+        {{"--size", "641x480", "OUTPUT.mp4"}, ".mp4 needs an even width and height"},
+        {{missing}, "cannot write " + missing + ": No such file or directory"},
+        {{folder.path("shots.png")},
+         "cannot write " + folder.path("shots.png") + ": it is a directory"},
+    };
+    for (const BadInput& c : cases) {
+        std::vector<std::string> args;
+        std::string shown;
+        for (const std::string& a : c.args) {
+            const size_t p = a.find("OUTPUT");
+            args.push_back(p == std::string::npos ? a : dir.path(a));
+            shown += " " + a;
+        }
+        SCOPED_TRACE(shown);
+        const RunResult r = runExport(args, {"DISPLAY="});
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("orbitrel-export: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(dir.files().empty()) << dir.files().front();
+        EXPECT_EQ(folder.files(), std::vector<std::string>{"shots.png"});
+    }
+    rmdir(folder.path("shots.png").c_str());
+}
+
+// A run stopped half way leaves no partial movie, no temporary file and no process.
+TEST(ExportBadInput, InterruptedMovieLeavesNothing) {
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    ScratchDir dir;
+    {
+        ChildProcess tool({ORBITREL_EXPORT_BINARY, "--count", "100000", dir.path("long.webm")},
+                          {"DISPLAY="}, true);
+        // The temporary file appears when the run starts; give it a moment to be encoding.
+        for (int i = 0; i < 200 && dir.files().empty(); i++) sleepSeconds(0.05);
+        sleepSeconds(1.5);
+        ASSERT_FALSE(dir.files().empty());
+        kill(tool.pid(), SIGTERM);
+        EXPECT_EQ(tool.waitExit(20), 128 + SIGTERM);
+    }
+    EXPECT_TRUE(dir.files().empty()) << dir.files().front();
+    sleepSeconds(0.2);
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child is left";
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+TEST(ExportHelp, PrintsUsage) {
+    const RunResult r = runExport({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("usage: orbitrel-export [--frames N] [--keys KEYS] [--seed S]", 0), 0u);
+    EXPECT_TRUE(r.err.empty());
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// Running orbitrel-export and reading what it wrote: a scratch folder per test, the tool's exit
+// status and standard error, and pictures decoded to compare pixel by pixel.
+#ifndef ORBITREL_TESTS_EXPORT_SUPPORT_H
+#define ORBITREL_TESTS_EXPORT_SUPPORT_H
+
+#include "support/xsession.h"
+
+#include <string>
+#include <vector>
+
+/// A new empty folder under /tmp, removed with everything in it at the end.
+class ScratchDir {
+  public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    std::string path(const std::string& name) const { return path_ + "/" + name; }
+    /// The names of the files in the folder, hidden ones included, sorted.
+    std::vector<std::string> files() const;
+
+  private:
+    std::string path_;
+};
+
+struct RunResult {
+    int status = -1;  // 0 to 255; -1 when it did not end on its own
+    std::string out, err;
+};
+
+/// Runs a command to its end with the given environment changes (NAME=VALUE; NAME= empties
+/// it), its standard output and error captured.
+RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+              double seconds = 120);
+
+/// orbitrel-export with these arguments.
+RunResult runExport(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+
+/// A PNG or binary PPM file as an Image; an empty Image when it cannot be read.
+Image readPng(const std::string& path);
+Image readPpm(const std::string& path);
+/// The first frame of an animated WebP, decoded.
+Image readFirstWebpFrame(const std::string& path);
+
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+
+/// The frame count and size that ffprobe reads from a video's first stream.
+struct VideoInfo {
+    int frames = -1, width = -1, height = -1;
+};
+VideoInfo probeVideo(const std::string& path);
+
+#endif

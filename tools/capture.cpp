@@ -1,0 +1,49 @@
+#include "capture.h"
+
+#include <GL/glut.h>
+#include <gl2ps.h>
+
+#include <cstring>
+
+extern "C" {
+void __real_glutSwapBuffers();
+void __real_glLineWidth(GLfloat width);
+}
+
+namespace {
+
+int captureWidth = 0, captureHeight = 0;
+std::function<void(const Picture&)> captureSink;
+Picture picture;
+
+}  // namespace
+
+void captureFrames(int width, int height, std::function<void(const Picture&)> sink) {
+    captureWidth = width;
+    captureHeight = height;
+    captureSink = std::move(sink);
+}
+
+extern "C" void __wrap_glutSwapBuffers() {
+    if (captureSink) {
+        picture.width = captureWidth;
+        picture.height = captureHeight;
+        const size_t row = size_t(captureWidth) * 3;
+        std::vector<unsigned char> bottomUp(row * captureHeight);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, captureWidth, captureHeight, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+        picture.rgb.resize(bottomUp.size());
+        for (int y = 0; y < captureHeight; y++)
+            std::memcpy(&picture.rgb[y * row], &bottomUp[(captureHeight - 1 - y) * row], row);
+        captureSink(picture);
+    }
+    __real_glutSwapBuffers();
+}
+
+// gl2ps cannot see the width of a line in GL's feedback, only a token passed through beside
+// it; outside a gl2ps page the token is refused and nothing happens.
+extern "C" void __wrap_glLineWidth(GLfloat width) {
+    __real_glLineWidth(width);
+    gl2psLineWidth(width);
+}

@@ -1,0 +1,13 @@
+// Hooks on the viewer's own GL calls, linked in with the linker's --wrap: the frame's pixels
+// just before glutSwapBuffers shows them, and its line widths for the vector output.
+#ifndef ORBITREL_EXPORT_CAPTURE_H
+#define ORBITREL_EXPORT_CAPTURE_H
+
+#include "writers.h"
+
+#include <functional>
+
+/// Called with the back buffer's pixels before each swap while set; empty to stop capturing.
+void captureFrames(int width, int height, std::function<void(const Picture&)> sink);
+
+#endif

@@ -1,0 +1,89 @@
+#include "cleanup.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Plain arrays: the signal handler may only read what needs no allocation.
+char temporaryPath[4096];
+volatile sig_atomic_t haveTemporary = 0;
+constexpr int kMaxChildren = 4;
+volatile pid_t children[kMaxChildren];
+
+void sleepMilliseconds(long ms) {
+    timespec t = {0, ms * 1000000};
+    nanosleep(&t, nullptr);
+}
+
+// Async-signal-safe: kill, waitpid, nanosleep and unlink only.
+void stop(pid_t pid) {
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 200; i++) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+        sleepMilliseconds(10);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+void cleanAll() {
+    for (int i = kMaxChildren - 1; i >= 0; i--) {
+        const pid_t pid = children[i];
+        children[i] = 0;
+        if (pid > 0) stop(pid);
+    }
+    if (haveTemporary) {
+        haveTemporary = 0;
+        unlink(temporaryPath);
+    }
+}
+
+void onSignal(int signal) {
+    cleanAll();
+    _exit(128 + signal);
+}
+
+}  // namespace
+
+void installCleanup() {
+    std::atexit(cleanAll);
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(s, &action, nullptr);
+    // A writer that dies shows as a failed write and its exit status, not as a signal.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+void registerTemporary(const std::string& path) {
+    std::strncpy(temporaryPath, path.c_str(), sizeof temporaryPath - 1);
+    haveTemporary = 1;
+}
+
+void releaseTemporary() {
+    haveTemporary = 0;
+}
+
+void registerChild(pid_t pid) {
+    for (auto& c : children)
+        if (c == 0) {
+            c = pid;
+            return;
+        }
+}
+
+void stopChild(pid_t pid) {
+    forgetChild(pid);
+    stop(pid);
+}
+
+void forgetChild(pid_t pid) {
+    for (auto& c : children)
+        if (c == pid) c = 0;
+}

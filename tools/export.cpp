@@ -1,0 +1,176 @@
+// orbitrel-export: the viewer's figure in any state, as a picture or a movie, with no display
+// of one's own. It opens the viewer's window with the viewer's start-up, types keys into the
+// viewer's keyboard command, and draws the viewer's frames one by one, capturing them.
+#include "capture.h"
+#include "cleanup.h"
+#include "display.h"
+#include "options.h"
+#include "writers.h"
+
+#include "figure.h"
+#include "keyboard.h"
+#include "startup.h"
+#include "window.h"
+
+#include <GL/freeglut.h>
+#include <fcntl.h>
+#include <gl2ps.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numeric>
+
+namespace {
+
+const char* const kProgram = "orbitrel-export";
+
+[[noreturn]] void fail(const std::string& message, int status = 1) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    std::exit(status);
+}
+
+/// The output is written to a hidden file beside it and renamed into place at the end, so a
+/// failed run leaves no partial file under the output's name.
+struct PendingOutput {
+    std::string path, temporary;
+    FILE* file = nullptr;
+};
+
+PendingOutput openOutput(const std::string& path) {
+    struct stat s;
+    if (stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode))
+        fail("cannot write " + path + ": it is a directory");
+    const size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    PendingOutput out{path, (slash == std::string::npos ? "./" : dir) + "." + name + ".XXXXXX"};
+    const int fd = mkostemp(out.temporary.data(), O_CLOEXEC);
+    if (fd < 0) fail("cannot write " + path + ": " + std::strerror(errno));
+    registerTemporary(out.temporary);
+    // Like any new file, subject to the umask, rather than mkstemp's owner-only mode.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    out.file = fdopen(fd, "wb");
+    if (!out.file) fail("cannot write " + path + ": " + std::strerror(errno));
+    return out;
+}
+
+void commitOutput(PendingOutput& out) {
+    if (std::fclose(out.file) != 0) fail("cannot write " + out.path + ": " + std::strerror(errno));
+    out.file = nullptr;
+    if (std::rename(out.temporary.c_str(), out.path.c_str()) != 0)
+        fail("cannot write " + out.path + ": " + std::strerror(errno));
+    releaseTemporary();
+}
+
+/// Frames in one full period of the curve at the current frequencies, rounded up: the
+/// frequencies are whole numbers, so the curve repeats after 2 pi over their common divisor.
+long periodFrames() {
+    updateTimeStep();
+    const long divisor =
+        std::gcd(std::gcd(std::lround(freqX), std::lround(freqY)), std::lround(freqZ));
+    const double period = 2 * M_PI / double(divisor > 0 ? divisor : 1);
+    return static_cast<long>(std::ceil(period / timeStep));
+}
+
+void writeStill(const ExportOptions& o, PendingOutput& out) {
+    Picture still;
+    captureFrames(o.width, o.height, [&](const Picture& p) { still = p; });
+    display();
+    captureFrames(0, 0, nullptr);
+    const std::string error =
+        o.format == Format::png ? writePng(out.file, still) : writePpm(out.file, still);
+    if (!error.empty()) fail("cannot write " + o.output + ": " + error);
+}
+
+void writeVector(const ExportOptions& o, PendingOutput& out) {
+    const GLint format = o.format == Format::svg   ? GL2PS_SVG
+                         : o.format == Format::pdf ? GL2PS_PDF
+                                                   : GL2PS_EPS;
+    const double time = figureTime;
+    GLint state = GL2PS_OVERFLOW;
+    for (GLint buffer = 1 << 22; state == GL2PS_OVERFLOW && buffer <= 1 << 28; buffer *= 2) {
+        // A retry draws the same frame again into a larger feedback buffer.
+        figureTime = time;
+        std::rewind(out.file);
+        if (ftruncate(fileno(out.file), 0) != 0)
+            fail("cannot write " + o.output + ": " + std::strerror(errno));
+        gl2psBeginPage("Orbitrel", kProgram, nullptr, format, GL2PS_SIMPLE_SORT,
+                       GL2PS_DRAW_BACKGROUND | GL2PS_USE_CURRENT_VIEWPORT | GL2PS_SILENT, GL_RGBA,
+                       0, nullptr, 0, 0, 0, buffer, out.file, o.output.c_str());
+        display();
+        state = gl2psEndPage();
+    }
+    if (state != GL2PS_SUCCESS && state != GL2PS_NO_FEEDBACK)
+        fail("cannot draw the vector picture (gl2ps status " + std::to_string(state) + ")");
+    if (std::ferror(out.file)) fail("cannot write " + o.output + ": " + std::strerror(errno));
+}
+
+void writeMovie(const ExportOptions& o, PendingOutput& out) {
+    const long count = o.count ? *o.count : periodFrames();
+    std::string error;
+    std::unique_ptr<MovieWriter> movie =
+        openMovie(o.format, out.file, out.temporary, o.width, o.height, error);
+    if (!movie) fail(error);
+    const bool progress = isatty(STDERR_FILENO);
+    captureFrames(o.width, o.height, [&](const Picture& p) {
+        if (error.empty()) error = movie->add(p);
+    });
+    for (long k = 0; k < count && error.empty(); k++) {
+        if (progress) std::fprintf(stderr, "\rframe %ld of %ld", k + 1, count);
+        display();
+    }
+    if (progress) std::fprintf(stderr, "\n");
+    captureFrames(0, 0, nullptr);
+    if (error.empty()) error = movie->finish();
+    movie.reset();
+    if (!error.empty()) fail("cannot write " + o.output + ": " + error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const ParsedCommandLine line = parseCommandLine(argc, argv);
+    if (line.help) {
+        std::fputs(usageText().c_str(), stdout);
+        return 0;
+    }
+    if (!line.options) fail(line.error, 2);
+    const ExportOptions& o = *line.options;
+
+    installCleanup();
+    PendingOutput out = openOutput(o.output);
+    const std::string displayError = ensureDisplay(o.width, o.height);
+    if (!displayError.empty()) fail(displayError);
+
+    // GLUT sees none of the tool's own options.
+    int glutArgc = 1;
+    char* glutArgv[] = {argv[0], nullptr};
+    glutInit(&glutArgc, glutArgv);
+    openViewerWindow(o.width, o.height);
+    // What GLUT does first for a new window; the tool draws every frame itself after that.
+    reshape(o.width, o.height);
+
+    if (o.seed) randomizer.setSeed(*o.seed);
+    std::fprintf(stderr, "%s: seed %u\n", kProgram, unsigned(randomizer.seed));
+    for (char key : o.keys) keyboard(static_cast<unsigned char>(key), 0, 0);
+    for (long i = 0; i < o.frames; i++) display();
+
+    if (isVector(o.format))
+        writeVector(o, out);
+    else if (isMovie(o.format))
+        writeMovie(o, out);
+    else
+        writeStill(o, out);
+
+    glutExit();
+    stopPrivateDisplay();
+    commitOutput(out);
+    return 0;
+}

@@ -1,0 +1,196 @@
+#include "options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Larger windows exceed what software drivers and Xvfb accept; longer runs are mistakes.
+constexpr long kMaxSide = 8192;
+constexpr long kMaxFrames = 100000000;
+constexpr long kMaxCount = 1000000;
+
+constexpr const char* kKnownKeys = " 23zZar";
+
+struct FormatName {
+    const char* extension;
+    Format format;
+};
+constexpr FormatName kFormats[] = {
+    {"png", Format::png},   {"ppm", Format::ppm},   {"svg", Format::svg},
+    {"pdf", Format::pdf},   {"eps", Format::eps},   {"gif", Format::gif},
+    {"webp", Format::webp}, {"webm", Format::webm}, {"mp4", Format::mp4},
+};
+
+/// A whole decimal number from 0 to limit, digits only.
+std::optional<long> wholeNumber(const std::string& text, long limit) {
+    if (text.empty() || text.size() > 12) return std::nullopt;
+    long value = 0;
+    for (char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value > limit) return std::nullopt;
+    return value;
+}
+
+std::string keyName(char key) {
+    if (key == ' ') return "space";
+    if (std::isprint(static_cast<unsigned char>(key))) return std::string("'") + key + "'";
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02x", static_cast<unsigned char>(key));
+    return code;
+}
+
+std::optional<Format> formatOf(const std::string& path, std::string& extension) {
+    const size_t slash = path.find_last_of('/');
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || dot == 0) return std::nullopt;
+    extension = name.substr(dot + 1);
+    std::string lower = extension;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    for (const FormatName& f : kFormats)
+        if (lower == f.extension) return f.format;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool isMovie(Format format) {
+    return format == Format::gif || format == Format::webp || format == Format::webm ||
+           format == Format::mp4;
+}
+
+bool isVector(Format format) {
+    return format == Format::svg || format == Format::pdf || format == Format::eps;
+}
+
+std::string usageText() {
+    return "usage: orbitrel-export [--frames N] [--keys KEYS] [--seed S] [--count M] "
+           "[--size WxH] OUTPUT\n"
+           "\n"
+           "Draws the Orbitrel figure as the viewer does, with no display needed, and writes\n"
+           "it to OUTPUT, whose extension chooses the format:\n"
+           "  .png .ppm         the window's pixels\n"
+           "  .svg .pdf .eps    the frame's primitives as vector graphics, sorted for depth\n"
+           "  .gif .webp        an animated, looping picture, 20 ms a frame\n"
+           "  .webm .mp4        a video at 50 frames a second (through ffmpeg)\n"
+           "\n"
+           "  --keys KEYS   types these viewer keys first, in order: space draws a frame,\n"
+           "                2 top view, 3 perspective, z zoom in, Z zoom out, a pause,\n"
+           "                r random frequencies (q is refused)\n"
+           "  --frames N    then draws N frames and writes the one after them (default 0)\n"
+           "  --seed S      seeds the generator behind r (default: the calendar time); the\n"
+           "                seed used is printed on standard error\n"
+           "  --count M     frames of a movie (default: one full period of the curve)\n"
+           "  --size WxH    the window's size in pixels (default 640x480)\n"
+           "  --help        prints this text\n";
+}
+
+ParsedCommandLine parseCommandLine(int argc, char** argv) {
+    ParsedCommandLine result;
+    ExportOptions options;
+    std::vector<std::string> outputs;
+    bool countGiven = false;
+    auto fail = [&](const std::string& message) {
+        result.error = message;
+        return result;
+    };
+
+    for (int i = 1; i < argc; i++) {
+        const std::string arg = argv[i];
+        if (arg == "--") {
+            for (i++; i < argc; i++) outputs.emplace_back(argv[i]);
+            break;
+        }
+        if (arg.size() < 2 || arg[0] != '-') {
+            outputs.push_back(arg);
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            result.help = true;
+            return result;
+        }
+        std::string name = arg, value;
+        bool hasValue = false;
+        const size_t equals = arg.find('=');
+        if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+            name = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+            hasValue = true;
+        }
+        const bool known = name == "--frames" || name == "--keys" || name == "--seed" ||
+                           name == "--count" || name == "--size";
+        if (!known) return fail("unknown option '" + name + "' (see --help)");
+        if (!hasValue) {
+            if (i + 1 >= argc) return fail(name + " needs a value");
+            value = argv[++i];
+        }
+
+        if (name == "--frames") {
+            const auto n = wholeNumber(value, kMaxFrames);
+            if (!n)
+                return fail("--frames wants a whole number from 0 to " +
+                            std::to_string(kMaxFrames) + ", not '" + value + "'");
+            options.frames = *n;
+        } else if (name == "--count") {
+            const auto n = wholeNumber(value, kMaxCount);
+            if (!n || *n == 0)
+                return fail("--count wants a positive whole number up to " +
+                            std::to_string(kMaxCount) + ", not '" + value + "'");
+            options.count = *n;
+            countGiven = true;
+        } else if (name == "--seed") {
+            const auto n = wholeNumber(value, UINT32_MAX);
+            if (!n)
+                return fail("--seed wants a whole number from 0 to 4294967295, not '" + value +
+                            "'");
+            options.seed = static_cast<uint32_t>(*n);
+        } else if (name == "--size") {
+            const size_t x = value.find('x');
+            const auto w =
+                x == std::string::npos ? std::nullopt : wholeNumber(value.substr(0, x), kMaxSide);
+            const auto h =
+                x == std::string::npos ? std::nullopt : wholeNumber(value.substr(x + 1), kMaxSide);
+            if (!w || !h || *w == 0 || *h == 0)
+                return fail("--size wants WIDTHxHEIGHT, each a positive whole number up to " +
+                            std::to_string(kMaxSide) + ", not '" + value + "'");
+            options.width = static_cast<int>(*w);
+            options.height = static_cast<int>(*h);
+        } else {
+            for (char key : value) {
+                if (key == 'q') return fail("--keys: 'q' would quit the viewer; it is refused");
+                if (!std::strchr(kKnownKeys, key))
+                    return fail("--keys: unknown key " + keyName(key) +
+                                " (known: space 2 3 z Z a r)");
+            }
+            options.keys += value;
+        }
+    }
+
+    if (outputs.empty()) return fail("no OUTPUT file given (see --help)");
+    if (outputs.size() > 1) return fail("one OUTPUT file only, not '" + outputs[1] + "' too");
+    options.output = outputs[0];
+    std::string extension;
+    const std::optional<Format> format = formatOf(options.output, extension);
+    if (!format) {
+        if (extension.empty())
+            return fail("OUTPUT '" + options.output +
+                        "' has no extension (png, ppm, svg, pdf, eps, gif, webp, webm, mp4)");
+        return fail("unknown extension '." + extension +
+                    "' (png, ppm, svg, pdf, eps, gif, webp, webm, mp4)");
+    }
+    options.format = *format;
+    if (countGiven && !isMovie(options.format))
+        return fail("--count needs a movie OUTPUT (.gif, .webp, .webm, .mp4)");
+    if ((options.format == Format::mp4 || options.format == Format::webm) &&
+        (options.width % 2 || options.height % 2))
+        return fail("." + extension + " needs an even width and height, not " +
+                    std::to_string(options.width) + "x" + std::to_string(options.height));
+    result.options = options;
+    return result;
+}

@@ -1,0 +1,38 @@
+// The export tool's command line: what to type, how many frames, which picture or movie.
+#ifndef ORBITREL_EXPORT_OPTIONS_H
+#define ORBITREL_EXPORT_OPTIONS_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+enum class Format { png, ppm, svg, pdf, eps, gif, webp, webm, mp4 };
+
+/// Whether the format holds a sequence of frames rather than one picture.
+bool isMovie(Format format);
+/// Whether the format is drawn as vector primitives rather than read back as pixels.
+bool isVector(Format format);
+
+struct ExportOptions {
+    long frames = 0;   // frames drawn before the first one written
+    std::string keys;  // typed into the viewer's keyboard command, in order
+    std::optional<uint32_t> seed;
+    std::optional<long> count;  // frames of a movie; a full period when not given
+    int width = 640, height = 480;
+    std::string output;
+    Format format = Format::png;
+};
+
+/// The parsed command line, or help text, or the one line that says what is wrong with it.
+struct ParsedCommandLine {
+    std::optional<ExportOptions> options;
+    bool help = false;
+    std::string error;
+};
+
+ParsedCommandLine parseCommandLine(int argc, char** argv);
+
+/// The text --help prints.
+std::string usageText();
+
+#endif

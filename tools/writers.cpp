@@ -1,0 +1,360 @@
+#include "writers.h"
+
+#include "cleanup.h"
+
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+std::string writeError(FILE* out) {
+    return std::ferror(out) ? std::string("write failed: ") + std::strerror(errno) : "";
+}
+
+// --- PNG --------------------------------------------------------------------------------
+
+void pngFailure(png_structp png, png_const_charp message) {
+    auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+    *error = message;
+    std::longjmp(png_jmpbuf(png), 1);
+}
+
+}  // namespace
+
+std::string writePng(FILE* out, const Picture& picture) {
+    std::string error;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, pngFailure, nullptr);
+    if (!png) return "cannot start the PNG encoder";
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return "PNG: " + error;
+    }
+    png_init_io(png, out);
+    png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int row = 0; row < picture.height; row++)
+        png_write_row(png, &picture.rgb[size_t(row) * picture.width * 3]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return writeError(out);
+}
+
+std::string writePpm(FILE* out, const Picture& picture) {
+    std::fprintf(out, "P6\n%d %d\n255\n", picture.width, picture.height);
+    std::fwrite(picture.rgb.data(), 1, picture.rgb.size(), out);
+    return writeError(out);
+}
+
+namespace {
+
+// --- GIF --------------------------------------------------------------------------------
+
+uint32_t pixelAt(const Picture& p, size_t i) {
+    return uint32_t(p.rgb[3 * i]) << 16 | uint32_t(p.rgb[3 * i + 1]) << 8 | p.rgb[3 * i + 2];
+}
+
+/// Every frame after the first holds only the rectangle that changed, with the pixels that did
+/// not change transparent over the frame before; each frame has its own exact palette while it
+/// needs at most 255 colours, and a fixed colour cube beyond that.
+class GifMovie : public MovieWriter {
+  public:
+    GifMovie(FILE* out, int width, int height, std::string& error) : out_(out) {
+        int code = 0;
+        gif_ = EGifOpen(out_, writeBytes, &code);
+        if (!gif_) {
+            error = std::string("GIF: ") + GifErrorString(code);
+            return;
+        }
+        EGifSetGifVersion(gif_, true);
+        static const GifByteType netscape[] = "NETSCAPE2.0";
+        static const GifByteType forever[] = {1, 0, 0};
+        if (EGifPutScreenDesc(gif_, width, height, 8, 0, nullptr) == GIF_ERROR ||
+            EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+            EGifPutExtensionBlock(gif_, 11, netscape) == GIF_ERROR ||
+            EGifPutExtensionBlock(gif_, 3, forever) == GIF_ERROR ||
+            EGifPutExtensionTrailer(gif_) == GIF_ERROR)
+            error = failure();
+    }
+    ~GifMovie() override {
+        if (gif_) EGifCloseFile(gif_, nullptr);
+    }
+
+    std::string add(const Picture& picture) override {
+        const int w = picture.width, h = picture.height;
+        int left = 0, top = 0, right = w - 1, bottom = h - 1;
+        const bool first = previous_.rgb.empty();
+        if (!first) {
+            left = w, top = h, right = -1, bottom = -1;
+            for (int y = 0; y < h; y++)
+                for (int x = 0; x < w; x++) {
+                    const size_t i = size_t(y) * w + x;
+                    if (pixelAt(picture, i) == pixelAt(previous_, i)) continue;
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            if (right < 0) left = top = right = bottom = 0;
+        }
+        const int rw = right - left + 1, rh = bottom - top + 1;
+
+        std::unordered_map<uint32_t, int> index;
+        std::vector<uint32_t> colours;
+        auto changed = [&](size_t i) {
+            return first || pixelAt(picture, i) != pixelAt(previous_, i);
+        };
+        for (int y = top; y <= bottom; y++)
+            for (int x = left; x <= right; x++) {
+                const size_t i = size_t(y) * w + x;
+                if (!changed(i)) continue;
+                const uint32_t c = pixelAt(picture, i);
+                if (index.emplace(c, int(colours.size())).second) colours.push_back(c);
+            }
+        const bool exact = colours.size() <= 255;
+        if (!exact) {
+            colours.clear();
+            for (int r = 0; r < 6; r++)
+                for (int g = 0; g < 7; g++)
+                    for (int b = 0; b < 6; b++)
+                        colours.push_back(uint32_t(r * 51) << 16 | uint32_t(g * 255 / 6) << 8 |
+                                          uint32_t(b * 51));
+        }
+        const int transparent = int(colours.size());
+        int mapSize = 2;
+        while (mapSize < transparent + 1) mapSize *= 2;
+        ColorMapObject* map = GifMakeMapObject(mapSize, nullptr);
+        if (!map) return "GIF: out of memory";
+        for (int k = 0; k < mapSize; k++) {
+            const uint32_t c = k < transparent ? colours[k] : 0xFFFFFF;
+            map->Colors[k] = {GifByteType(c >> 16), GifByteType(c >> 8), GifByteType(c)};
+        }
+
+        GraphicsControlBlock control = {};
+        control.DisposalMode = DISPOSE_DO_NOT;
+        control.DelayTime = 2;  // hundredths of a second
+        control.TransparentColor = first ? NO_TRANSPARENT_COLOR : transparent;
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        const bool described =
+            EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_ERROR &&
+            EGifPutImageDesc(gif_, left, top, rw, rh, false, map) != GIF_ERROR;
+        GifFreeMapObject(map);
+        if (!described) return failure();
+
+        std::vector<GifPixelType> line(rw);
+        for (int y = top; y <= bottom; y++) {
+            for (int x = left; x <= right; x++) {
+                const size_t i = size_t(y) * w + x;
+                const uint32_t c = pixelAt(picture, i);
+                int k = transparent;
+                if (changed(i)) k = exact ? index[c] : nearestInCube(c);
+                line[x - left] = GifPixelType(k);
+            }
+            if (EGifPutLine(gif_, line.data(), rw) == GIF_ERROR) return failure();
+        }
+        previous_ = picture;
+        return writeError(out_);
+    }
+
+    std::string finish() override {
+        int code = 0;
+        const int result = EGifCloseFile(gif_, &code);
+        gif_ = nullptr;
+        if (result == GIF_ERROR) return std::string("GIF: ") + GifErrorString(code);
+        return writeError(out_);
+    }
+
+  private:
+    static int writeBytes(GifFileType* gif, const GifByteType* bytes, int length) {
+        return int(std::fwrite(bytes, 1, size_t(length), static_cast<FILE*>(gif->UserData)));
+    }
+    static int nearestInCube(uint32_t c) {
+        const int r = ((c >> 16 & 0xFF) + 25) / 51, g = ((c >> 8 & 0xFF) * 6 + 127) / 255,
+                  b = ((c & 0xFF) + 25) / 51;
+        return (r * 7 + g) * 6 + b;
+    }
+    std::string failure() const {
+        const std::string written = writeError(out_);
+        return written.empty() ? std::string("GIF: ") + GifErrorString(gif_->Error) : written;
+    }
+
+    FILE* out_;
+    GifFileType* gif_ = nullptr;
+    Picture previous_;
+};
+
+// --- WebP -------------------------------------------------------------------------------
+
+/// Lossless frames, so that each decodes to the pixels that were captured.
+class WebpMovie : public MovieWriter {
+  public:
+    WebpMovie(FILE* out, int width, int height, std::string& error) : out_(out) {
+        WebPAnimEncoderOptions options;
+        if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config_)) {
+            error = "WebP: library version mismatch";
+            return;
+        }
+        options.anim_params.loop_count = 0;  // forever
+        options.anim_params.bgcolor = 0xFFFFFFFF;
+        config_.lossless = 1;
+        config_.method = 2;
+        config_.quality = 50;
+        encoder_ = WebPAnimEncoderNew(width, height, &options);
+        if (!encoder_) error = "WebP: cannot start the encoder";
+    }
+    ~WebpMovie() override {
+        if (encoder_) WebPAnimEncoderDelete(encoder_);
+    }
+
+    std::string add(const Picture& picture) override {
+        WebPPicture frame;
+        if (!WebPPictureInit(&frame)) return "WebP: library version mismatch";
+        frame.use_argb = 1;
+        frame.width = picture.width;
+        frame.height = picture.height;
+        const bool ok = WebPPictureImportRGB(&frame, picture.rgb.data(), picture.width * 3) &&
+                        WebPAnimEncoderAdd(encoder_, &frame, timestamp_, &config_);
+        WebPPictureFree(&frame);
+        timestamp_ += 20;
+        if (!ok) return std::string("WebP: ") + WebPAnimEncoderGetError(encoder_);
+        return "";
+    }
+
+    std::string finish() override {
+        WebPData data;
+        WebPDataInit(&data);
+        if (!WebPAnimEncoderAdd(encoder_, nullptr, timestamp_, nullptr) ||
+            !WebPAnimEncoderAssemble(encoder_, &data))
+            return std::string("WebP: ") + WebPAnimEncoderGetError(encoder_);
+        std::fwrite(data.bytes, 1, data.size, out_);
+        WebPDataClear(&data);
+        return writeError(out_);
+    }
+
+  private:
+    FILE* out_;
+    WebPAnimEncoder* encoder_ = nullptr;
+    WebPConfig config_;
+    int timestamp_ = 0;  // milliseconds
+};
+
+// --- ffmpeg -----------------------------------------------------------------------------
+
+/// Raw frames into ffmpeg's standard input; ffmpeg encodes them and writes the file. Its
+/// arguments go straight to exec, so no shell ever reads the path.
+class VideoMovie : public MovieWriter {
+  public:
+    VideoMovie(Format format, const std::string& path, int width, int height, std::string& error) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        std::vector<std::string> args = {
+            "ffmpeg",   "-hide_banner", "-loglevel", "error",       "-nostdin", "-f",
+            "rawvideo", "-pix_fmt",     "rgb24",     "-video_size", size,       "-framerate",
+            "50",       "-i",           "pipe:0",    "-threads",    "4"};
+        const std::vector<std::string> codec =
+            format == Format::mp4
+                ? std::vector<std::string>{"-c:v",      "libx264",    "-preset",  "medium",
+                                           "-crf",      "18",         "-pix_fmt", "yuv420p",
+                                           "-movflags", "+faststart", "-f",       "mp4"}
+                : std::vector<std::string>{"-c:v",      "libvpx-vp9", "-crf",      "30",
+                                           "-b:v",      "0",          "-deadline", "good",
+                                           "-cpu-used", "4",          "-row-mt",   "1",
+                                           "-pix_fmt",  "yuv420p",    "-f",        "webm"};
+        args.insert(args.end(), codec.begin(), codec.end());
+        // "file:" keeps ffmpeg from reading a protocol or an option into the path.
+        args.insert(args.end(), {"-y", "file:" + path});
+
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) {
+            error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+            return;
+        }
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ < 0) {
+            error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+            close(fds[0]);
+            close(fds[1]);
+            return;
+        }
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(127);
+            dup2(fds[0], STDIN_FILENO);
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, STDOUT_FILENO);
+            signal(SIGPIPE, SIG_DFL);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        registerChild(pid_);
+        close(fds[0]);
+        pipe_ = fds[1];
+    }
+    ~VideoMovie() override {
+        if (pipe_ >= 0) close(pipe_);
+        if (pid_ > 0) stopChild(pid_);
+    }
+
+    std::string add(const Picture& picture) override {
+        const unsigned char* p = picture.rgb.data();
+        size_t left = picture.rgb.size();
+        while (left > 0) {
+            const ssize_t n = write(pipe_, p, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return finish();
+            p += n;
+            left -= size_t(n);
+        }
+        return "";
+    }
+
+    std::string finish() override {
+        if (pipe_ >= 0) close(pipe_);
+        pipe_ = -1;
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        forgetChild(pid_);
+        pid_ = 0;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+            return "cannot run ffmpeg (is the ffmpeg package installed?)";
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return "ffmpeg failed (status " + std::to_string(WEXITSTATUS(status)) + ")";
+        return "";
+    }
+
+  private:
+    pid_t pid_ = 0;
+    int pipe_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<MovieWriter> openMovie(Format format, FILE* out, const std::string& path, int width,
+                                       int height, std::string& error) {
+    std::unique_ptr<MovieWriter> movie;
+    if (format == Format::gif)
+        movie = std::make_unique<GifMovie>(out, width, height, error);
+    else if (format == Format::webp)
+        movie = std::make_unique<WebpMovie>(out, width, height, error);
+    else
+        movie = std::make_unique<VideoMovie>(format, path, width, height, error);
+    if (!error.empty()) movie.reset();
+    return movie;
+}

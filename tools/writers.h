@@ -1,0 +1,35 @@
+// Pictures and movies of captured frames, written to an open file or through ffmpeg.
+#ifndef ORBITREL_EXPORT_WRITERS_H
+#define ORBITREL_EXPORT_WRITERS_H
+
+#include "options.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+/// A frame's pixels: 8-bit red, green and blue, row by row from the top.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+/// Each returns what went wrong, or "".
+std::string writePng(FILE* out, const Picture& picture);
+std::string writePpm(FILE* out, const Picture& picture);
+
+/// Frames of one size, added in order, each shown for 20 ms.
+class MovieWriter {
+  public:
+    virtual ~MovieWriter() = default;
+    virtual std::string add(const Picture& picture) = 0;
+    /// Completes the file; nothing may be added afterwards.
+    virtual std::string finish() = 0;
+};
+
+/// An animated GIF or WebP written to out, or a WebM or MP4 video that ffmpeg writes to path.
+std::unique_ptr<MovieWriter> openMovie(Format format, FILE* out, const std::string& path, int width,
+                                       int height, std::string& error);
+
+#endif
