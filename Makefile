@@ -5,7 +5,7 @@ BUILD := build
 PRESET := dev
 SANITIZERS := build-sanitizers
 
-.PHONY: all deps build test sanitizers bench run screenshot clean
+.PHONY: all deps build test sanitizers bench run screenshot movie clean
 
 all: build
 
@@ -42,7 +42,10 @@ run: build
 	@scripts/run-viewer.sh $(BUILD)/viewer/orbitrel
 
 screenshot: build
-	@scripts/screenshot.sh $(BUILD)/tools/orbitrel_screenshot docs
+	@scripts/screenshot.sh $(BUILD)/tools/orbitrel-export docs
+
+movie: build
+	@scripts/movie.sh $(BUILD)/tools/orbitrel-export docs
 
 clean:
 	rm -rf $(BUILD) $(SANITIZERS) build-release

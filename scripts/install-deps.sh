@@ -8,6 +8,7 @@ packages=(
   freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libeigen3-dev
   xvfb xdotool x11-utils imagemagick valgrind python3 libclang-rt-14-dev
+  libgl2ps-dev libpng-dev libgif-dev libwebp-dev ffmpeg webp libxml2-utils poppler-utils mandoc
 )
 
 missing=()

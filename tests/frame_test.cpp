@@ -1,5 +1,7 @@
 // The viewer's frames against the recording GL: which calls, in which order, with which values.
 #include "figure.h"
+#include "keyboard.h"
+#include "startup.h"
 #include "support/glrecorder.h"
 #include "window.h"
 
@@ -181,6 +183,42 @@ TEST_F(FrameTest, InitGL) {
     expectCalls(want);
 }
 
+// The one start-up of the viewer, the export tool and the display benchmark, in its fixed
+// order: display mode, size, position, title, the six callbacks, then initGL.
+TEST_F(FrameTest, OpenViewerWindow) {
+    struct Case {
+        int width, height;  // 0: the default size
+    };
+    for (const Case c : {Case{0, 0}, Case{320, 200}}) {
+        SCOPED_TRACE(c.width);
+        clearGlCalls();
+        createdWindowTitle.clear();
+        if (c.width)
+            openViewerWindow(c.width, c.height);
+        else
+            openViewerWindow();
+        const double width = c.width ? c.width : 640, height = c.width ? c.height : 480;
+        std::vector<GlCall> want = {
+            call("glutInitDisplayMode", {double(GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH)}),
+            call("glutInitWindowSize", {width, height}),
+            call("glutInitWindowPosition", {100, 150}),
+            call("glutCreateWindow"),
+            call("glutDisplayFunc", {callbackArgument(reinterpret_cast<const void*>(display))}),
+            call("glutReshapeFunc", {callbackArgument(reinterpret_cast<const void*>(reshape))}),
+            call("glutKeyboardFunc", {callbackArgument(reinterpret_cast<const void*>(keyboard))}),
+            call("glutMouseFunc", {callbackArgument(reinterpret_cast<const void*>(mouse))}),
+            call("glutMotionFunc", {callbackArgument(reinterpret_cast<const void*>(motion))}),
+            call("glutIdleFunc", {callbackArgument(reinterpret_cast<const void*>(idle))}),
+            call("glClearColor", {1, 1, 1, 0}),
+            call("glPointSize", {4})};
+        for (const GlCall& p : perspective(45, 4.0 / 3.0)) want.push_back(p);
+        want.push_back(call("glShadeModel", {double(GL_FLAT)}));
+        want.push_back(call("glEnable", {double(GL_DEPTH_TEST)}));
+        expectCalls(want);
+        EXPECT_EQ(createdWindowTitle, "Orbitrel, Ver. 2, Sept 25, 2003, Varnholt");
+    }
+}
+
 TEST_F(FrameTest, SetProjectionInBothViews) {
     setProjection(0.8);
     expectCalls(perspective(45 * 0.8, 4.0 / 3.0));
@@ -242,6 +280,25 @@ TEST_F(FrameTest, RibbonLayers) {
             EXPECT_EQ(at(s, 0, k), at(s, 2, k));
             EXPECT_EQ(at(s, 1, k), at(s, 3, k));
         }
+    }
+}
+
+// One segment's corners by hand: the first layer runs from the leading end's outer corner
+// back over the trailing edge; the second is shifted by -thickness * binormal and reversed.
+TEST_F(FrameTest, RibbonCornersOfOneSegment) {
+    const RibbonCorners<cVector3> c =
+        ribbonCorners(cVector3(1, 2, 3), cVector3(0, 0, 0), cVector3(0.5f, 0, 0),
+                      cVector3(0, 0.25f, 0), cVector3(0, 0, 2), 2.0f, 0.5f);
+    const cVector3 first[4] = {{2, 2, 3}, {0, 0.5f, 0}, {0, -0.5f, 0}, {0, 2, 3}};
+    const cVector3 second[4] = {{2, 2, 2}, {0, 2, 2}, {0, -0.5f, -1}, {0, 0.5f, -1}};
+    for (int k = 0; k < 4; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(c.first[k].getX(), first[k].getX());
+        EXPECT_EQ(c.first[k].getY(), first[k].getY());
+        EXPECT_EQ(c.first[k].getZ(), first[k].getZ());
+        EXPECT_EQ(c.second[k].getX(), second[k].getX());
+        EXPECT_EQ(c.second[k].getY(), second[k].getY());
+        EXPECT_EQ(c.second[k].getZ(), second[k].getZ());
     }
 }
 

@@ -84,6 +84,28 @@ INSTANTIATE_TEST_SUITE_P(Frames, ExportMatchesViewer,
                              return name;
                          });
 
+// Space draws a frame of its own, as in the viewer; "a" flips only the flag the viewer's own
+// frame loop reads, and the tool draws its frames itself.
+TEST(ExportKeys, SpaceDrawsAFramePauseChangesNoPicture) {
+    XServer server;
+    ScratchDir dir;
+    const std::vector<std::string> env = {server.envDisplay()};
+    const std::pair<std::vector<std::string>, std::vector<std::string>> same[] = {
+        {{"--keys", " "}, {"--frames", "1"}},
+        {{"--keys", "   ", "--frames", "2"}, {"--frames", "5"}},
+        {{"--keys", "a", "--frames", "4"}, {"--frames", "4"}},
+    };
+    for (const auto& [keys, frames] : same) {
+        SCOPED_TRACE(keys[1] + "/" + frames[1]);
+        std::vector<std::string> a = keys, b = frames;
+        a.push_back(dir.path("a.png"));
+        b.push_back(dir.path("b.png"));
+        ASSERT_EQ(runExport(a, env).status, 0);
+        ASSERT_EQ(runExport(b, env).status, 0);
+        EXPECT_EQ(readFile(dir.path("a.png")), readFile(dir.path("b.png")));
+    }
+}
+
 std::string seedLine(const std::string& err) {
     std::smatch m;
     return std::regex_search(err, m, std::regex("seed ([0-9]+)")) ? m[1].str() : "";
@@ -226,60 +248,79 @@ int lumaChanges(const Image& a, const Image& b) {
 }
 
 // A movie has exactly the frames asked for, at the size asked for, and starts with the still of
-// the same state.
-TEST_P(ExportMovie, FramesSizeAndFirstFrame) {
+// the same state; the animations keep every frame's pixels.
+TEST_P(ExportMovie, FramesSizeAndPictures) {
     const MovieCase c = GetParam();
+    const std::string ext = c.extension;
     XServer server;
     ScratchDir dir;
     const std::vector<std::string> env = {server.envDisplay()};
-    const std::string movie = dir.path(std::string("movie.") + c.extension);
+    const std::string movie = dir.path("movie." + ext);
     const RunResult r = runExport(
         {"--frames", "3", "--keys", "z", "--count", "7", "--size", "320x240", movie}, env);
     ASSERT_EQ(r.status, 0) << r.err;
-    for (const char* frame : {"3", "4"})
-        ASSERT_EQ(runExport({"--frames", frame, "--keys", "z", "--size", "320x240",
-                             dir.path(std::string("still") + frame + ".png")},
-                            env)
-                      .status,
-                  0);
-    const Image still = readPng(dir.path("still3.png")), next = readPng(dir.path("still4.png"));
-    ASSERT_EQ(still.width, 320);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "no progress off a terminal";
+    // The stills of frames 3 to 10: the movie's seven and the one after them.
+    std::vector<Image> stills;
+    for (int frame = 3; frame <= 10; frame++) {
+        const std::string still = dir.path("still" + std::to_string(frame) + ".png");
+        ASSERT_EQ(
+            runExport(
+                {"--frames", std::to_string(frame), "--keys", "z", "--size", "320x240", still}, env)
+                .status,
+            0);
+        stills.push_back(readPng(still));
+        ASSERT_EQ(stills.back().width, 320);
+    }
 
-    Image first;
-    const std::string ext = c.extension;
+    std::vector<Image> frames;
     if (ext == "gif") {
-        const RunResult id = run({"identify", "-format", "%W %H\n", movie});
-        int frames = 0;
-        for (size_t p = 0; (p = id.out.find("320 240\n", p)) != std::string::npos; p++) frames++;
-        EXPECT_EQ(frames, 7) << id.out;
-        EXPECT_EQ(std::count(id.out.begin(), id.out.end(), '\n'), 7) << id.out;
-        ASSERT_EQ(run({"convert", movie + "[0]", dir.path("first.ppm")}).status, 0);
-        first = readPpm(dir.path("first.ppm"));
+        // Seven frames on a 320 by 240 canvas, each shown for 2 hundredths of a second.
+        const RunResult id = run({"identify", "-format", "%T %W %H\n", movie});
+        std::string want;
+        for (int k = 0; k < 7; k++) want += "2 320 240\n";
+        EXPECT_EQ(id.out, want);
+        const RunResult loop = run({"identify", "-verbose", movie + "[0]"});
+        EXPECT_NE(loop.out.find("Iterations: 0"), std::string::npos) << "loops forever";
+        ASSERT_EQ(run({"convert", movie, "-coalesce", dir.path("frame-%d.ppm")}).status, 0);
+        for (int k = 0; k < 7; k++)
+            frames.push_back(readPpm(dir.path("frame-" + std::to_string(k) + ".ppm")));
     } else if (ext == "webp") {
         const RunResult info = run({"webpinfo", "-summary", movie});
-        EXPECT_NE(info.out.find("Number of frames: 7"), std::string::npos) << info.out;
         EXPECT_NE(info.out.find("Canvas size 320 x 240"), std::string::npos) << info.out;
-        first = readFirstWebpFrame(movie);
+        EXPECT_NE(info.out.find("Number of frames: 7"), std::string::npos) << info.out;
+        const std::string chunks = run({"webpinfo", movie}).out;
+        EXPECT_NE(chunks.find("Loop count      : 0"), std::string::npos) << "loops forever";
+        size_t durations = 0;
+        for (size_t p = 0; (p = chunks.find("Duration: 20\n", p)) != std::string::npos; p++)
+            durations++;
+        EXPECT_EQ(durations, 7u) << "20 ms a frame";
+        frames = readWebpFrames(movie);
     } else {
         const VideoInfo info = probeVideo(movie);
         EXPECT_EQ(info.frames, 7);
         EXPECT_EQ(info.width, 320);
         EXPECT_EQ(info.height, 240);
+        EXPECT_EQ(info.rate, "50/1");
         ASSERT_EQ(run({"ffmpeg", "-v", "error", "-i", movie, "-frames:v", "1", "-y",
                        dir.path("first.ppm")})
                       .status,
                   0);
-        first = readPpm(dir.path("first.ppm"));
+        frames.push_back(readPpm(dir.path("first.ppm")));
     }
-    ASSERT_EQ(first.width, 320);
-    ASSERT_EQ(first.height, 240);
+    ASSERT_FALSE(frames.empty());
+    ASSERT_EQ(frames[0].width, 320);
+    ASSERT_EQ(frames[0].height, 240);
     if (c.lossless) {
-        EXPECT_TRUE(first == still);
+        ASSERT_EQ(frames.size(), 7u);
+        for (int k = 0; k < 7; k++) EXPECT_TRUE(frames[k] == stills[k]) << "frame " << k;
     } else {
         // Video codecs keep colour at a lower resolution and quantize, so only the brightness is
-        // compared, and the first frame must be ten times nearer its own still than the next one.
-        const int own = lumaChanges(first, still), other = lumaChanges(first, next);
-        EXPECT_LT(own * 10, other) << own << " vs " << other << " pixels differ from its own still";
+        // compared, and the first frame must be ten times nearer its own still than the next.
+        const int own = lumaChanges(frames[0], stills[0]);
+        const int other = lumaChanges(frames[0], stills[1]);
+        EXPECT_LT(own * 10, other)
+            << own << " pixels differ from its own still, " << other << " from the next";
     }
 }
 

@@ -113,34 +113,36 @@ Image readPpm(const std::string& path) {
     return image;
 }
 
-Image readFirstWebpFrame(const std::string& path) {
-    Image image;
+std::vector<Image> readWebpFrames(const std::string& path) {
+    std::vector<Image> frames;
     const std::string bytes = readFile(path);
-    WebPData data = {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+    const WebPData data = {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
     WebPAnimDecoderOptions options;
-    if (!WebPAnimDecoderOptionsInit(&options)) return image;
+    if (!WebPAnimDecoderOptionsInit(&options)) return frames;
     options.color_mode = MODE_RGBA;
     WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
-    if (!decoder) return image;
+    if (!decoder) return frames;
     WebPAnimInfo info;
     uint8_t* pixels = nullptr;
     int timestamp = 0;
-    if (WebPAnimDecoderGetInfo(decoder, &info) &&
-        WebPAnimDecoderGetNext(decoder, &pixels, &timestamp)) {
-        image.width = int(info.canvas_width);
-        image.height = int(info.canvas_height);
-        for (size_t i = 0; i < size_t(image.width) * image.height; i++)
-            image.rgb.push_back(uint32_t(pixels[4 * i]) << 16 | uint32_t(pixels[4 * i + 1]) << 8 |
-                                pixels[4 * i + 2]);
-    }
+    if (WebPAnimDecoderGetInfo(decoder, &info))
+        while (WebPAnimDecoderGetNext(decoder, &pixels, &timestamp)) {
+            Image image;
+            image.width = int(info.canvas_width);
+            image.height = int(info.canvas_height);
+            for (size_t i = 0; i < size_t(image.width) * image.height; i++)
+                image.rgb.push_back(uint32_t(pixels[4 * i]) << 16 |
+                                    uint32_t(pixels[4 * i + 1]) << 8 | pixels[4 * i + 2]);
+            frames.push_back(std::move(image));
+        }
     WebPAnimDecoderDelete(decoder);
-    return image;
+    return frames;
 }
 
 VideoInfo probeVideo(const std::string& path) {
-    const RunResult r =
-        run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-             "stream=nb_read_frames,width,height", "-of", "default=noprint_wrappers=1", path});
+    const RunResult r = run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                             "-show_entries", "stream=nb_read_frames,width,height,r_frame_rate",
+                             "-of", "default=noprint_wrappers=1", path});
     VideoInfo info;
     std::istringstream lines(r.out);
     std::string line;
@@ -152,6 +154,7 @@ VideoInfo probeVideo(const std::string& path) {
         if (key == "width") info.width = value;
         if (key == "height") info.height = value;
         if (key == "nb_read_frames") info.frames = value;
+        if (key == "r_frame_rate") info.rate = line.substr(eq + 1);
     }
     return info;
 }

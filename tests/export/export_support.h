@@ -40,15 +40,16 @@ RunResult runExport(const std::vector<std::string>& args, const std::vector<std:
 /// A PNG or binary PPM file as an Image; an empty Image when it cannot be read.
 Image readPng(const std::string& path);
 Image readPpm(const std::string& path);
-/// The first frame of an animated WebP, decoded.
-Image readFirstWebpFrame(const std::string& path);
+/// The frames of an animated WebP, each composed on the canvas as it is shown.
+std::vector<Image> readWebpFrames(const std::string& path);
 
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 
-/// The frame count and size that ffprobe reads from a video's first stream.
+/// The frame count, size and frame rate that ffprobe reads from a video's first stream.
 struct VideoInfo {
     int frames = -1, width = -1, height = -1;
+    std::string rate;  // frames per second as a fraction, "50/1"
 };
 VideoInfo probeVideo(const std::string& path);
 

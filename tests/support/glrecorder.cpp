@@ -4,11 +4,13 @@
 
 #include <GL/glut.h>
 
+#include <cstdint>
 #include <iomanip>
 #include <limits>
 
 std::vector<GlCall> glCalls;
 FakeClock fakeClock;
+std::string createdWindowTitle;
 
 void clearGlCalls() {
     glCalls.clear();
@@ -103,4 +105,41 @@ void glutSolidSphere(double radius, GLint slices, GLint stacks) {
 }
 void glutWireSphere(double radius, GLint slices, GLint stacks) {
     record("glutWireSphere", {radius, double(slices), double(stacks)});
+}
+
+double callbackArgument(const void* function) {
+    return double(reinterpret_cast<uintptr_t>(function));
+}
+
+void glutInitDisplayMode(unsigned int mode) {
+    record("glutInitDisplayMode", {double(mode)});
+}
+void glutInitWindowSize(int width, int height) {
+    record("glutInitWindowSize", {double(width), double(height)});
+}
+void glutInitWindowPosition(int x, int y) {
+    record("glutInitWindowPosition", {double(x), double(y)});
+}
+int glutCreateWindow(const char* title) {
+    createdWindowTitle = title;
+    record("glutCreateWindow");
+    return 1;
+}
+void glutDisplayFunc(void (*callback)()) {
+    record("glutDisplayFunc", {callbackArgument(reinterpret_cast<const void*>(callback))});
+}
+void glutReshapeFunc(void (*callback)(int, int)) {
+    record("glutReshapeFunc", {callbackArgument(reinterpret_cast<const void*>(callback))});
+}
+void glutKeyboardFunc(void (*callback)(unsigned char, int, int)) {
+    record("glutKeyboardFunc", {callbackArgument(reinterpret_cast<const void*>(callback))});
+}
+void glutMouseFunc(void (*callback)(int, int, int, int)) {
+    record("glutMouseFunc", {callbackArgument(reinterpret_cast<const void*>(callback))});
+}
+void glutMotionFunc(void (*callback)(int, int)) {
+    record("glutMotionFunc", {callbackArgument(reinterpret_cast<const void*>(callback))});
+}
+void glutIdleFunc(void (*callback)()) {
+    record("glutIdleFunc", {callbackArgument(reinterpret_cast<const void*>(callback))});
 }

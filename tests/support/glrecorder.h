@@ -20,6 +20,11 @@ std::ostream& operator<<(std::ostream& os, const GlCall& call);
 extern std::vector<GlCall> glCalls;
 void clearGlCalls();
 
+/// The title of the last window glutCreateWindow was asked for; a callback registration records
+/// the callback's address as its argument (addresses fit a double's 53 bits exactly).
+extern std::string createdWindowTitle;
+double callbackArgument(const void* function);
+
 /// The clock the viewer paces with, scripted: every reading returns the current time and then
 /// advances it by step milliseconds. Readings remember how many GL calls preceded them.
 struct FakeClock {
