@@ -1,6 +1,8 @@
 #include "cleanup.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -86,4 +88,26 @@ void stopChild(pid_t pid) {
 void forgetChild(pid_t pid) {
     for (auto& c : children)
         if (c == pid) c = 0;
+}
+
+pid_t startChild(const std::vector<std::string>& argv, int inputFd, bool keepStderr, int keepFd) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0) {
+        if (pid > 0) registerChild(pid);
+        return pid;
+    }
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    const int devnull = open("/dev/null", O_RDWR);
+    dup2(inputFd >= 0 ? inputFd : devnull, STDIN_FILENO);
+    dup2(devnull, STDOUT_FILENO);
+    if (!keepStderr) dup2(devnull, STDERR_FILENO);
+    if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
+    signal(SIGPIPE, SIG_DFL);
+    execvp(args[0], args.data());
+    _exit(127);
 }

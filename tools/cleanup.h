@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 /// Installs the exit and signal handlers; call once, before anything is registered.
 void installCleanup();
@@ -13,6 +14,13 @@ void installCleanup();
 /// The file being written; removed unless releaseTemporary() is called first.
 void registerTemporary(const std::string& path);
 void releaseTemporary();
+
+/// Starts the program argv[0], looked up in PATH, as a registered child that also dies when
+/// this process dies: its standard input from inputFd (/dev/null when -1), its standard output
+/// to /dev/null, its standard error too unless keepStderr, and keepFd left open in it. The
+/// arguments go straight to exec, never through a shell. Returns -1 when it cannot fork.
+pid_t startChild(const std::vector<std::string>& argv, int inputFd, bool keepStderr,
+                 int keepFd = -1);
 
 /// A child that must not outlive the run: sent SIGTERM, then SIGKILL, and reaped.
 void registerChild(pid_t pid);

@@ -5,8 +5,6 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,29 +38,17 @@ std::string ensureDisplay(int width, int height) {
     // Room for the window at the viewer's position (100, 150).
     const std::string screen = std::to_string(std::max(1280, width + 100)) + "x" +
                                std::to_string(std::max(1024, height + 150)) + "x24";
-    const std::string fd = std::to_string(fds[1]);
-    std::vector<const char*> argv = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-                                     screen.c_str(), "-nolisten", "tcp",
-                                     // no reset when the probing client leaves
-                                     "-noreset", nullptr};
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0) return std::string("cannot start Xvfb: ") + strerror(errno);
-    if (pid == 0) {
-        // The server dies with this process, however it ends.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127);
-        fcntl(fds[1], F_SETFD, 0);
-        const int devnull = open("/dev/null", O_RDWR);
-        dup2(devnull, STDIN_FILENO);
-        dup2(devnull, STDOUT_FILENO);
-        dup2(devnull, STDERR_FILENO);
-        execvp(argv[0], const_cast<char**>(argv.data()));
-        _exit(127);
-    }
+    const pid_t pid = startChild(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+         // no reset when the probing client leaves
+         "-noreset"},
+        -1, false, fds[1]);
     close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        return std::string("cannot start Xvfb: ") + strerror(errno);
+    }
     server = pid;
-    registerChild(pid);
 
     // -displayfd: Xvfb picks a free display and writes its number once it accepts clients.
     std::string number;

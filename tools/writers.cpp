@@ -5,8 +5,6 @@
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <png.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <webp/encode.h>
@@ -281,28 +279,13 @@ class VideoMovie : public MovieWriter {
             error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
             return;
         }
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const pid_t parent = getpid();
-        pid_ = fork();
+        pid_ = startChild(args, fds[0], true);
         if (pid_ < 0) {
             error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
             close(fds[0]);
             close(fds[1]);
             return;
         }
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (getppid() != parent) _exit(127);
-            dup2(fds[0], STDIN_FILENO);
-            const int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, STDOUT_FILENO);
-            signal(SIGPIPE, SIG_DFL);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        registerChild(pid_);
         close(fds[0]);
         pipe_ = fds[1];
     }

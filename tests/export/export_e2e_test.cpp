@@ -38,6 +38,10 @@ struct ViewerCase {
     std::string keys;
 };
 
+void PrintTo(const ViewerCase& c, std::ostream* os) {
+    *os << "frame " << c.frames << ", keys '" << c.keys << "'";
+}
+
 class ExportMatchesViewer : public ::testing::TestWithParam<ViewerCase> {};
 
 // The tool's picture of frame N is the viewer's window after it has drawn frame N, pixel for
@@ -233,6 +237,10 @@ struct MovieCase {
     const char* extension;
     bool lossless;
 };
+
+void PrintTo(const MovieCase& c, std::ostream* os) {
+    *os << "." << c.extension;
+}
 
 class ExportMovie : public ::testing::TestWithParam<MovieCase> {};
 
