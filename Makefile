@@ -38,7 +38,9 @@ bench: deps build-release/CMakeCache.txt
 	cmake --build --preset release
 	@scripts/bench.sh build-release docs/benchmarks.md
 
-run: build
+# The viewer alone: no test binary stands between a fresh clone and the window.
+run: deps $(BUILD)/CMakeCache.txt
+	cmake --build --preset $(PRESET) --target orbitrel
 	@scripts/run-viewer.sh $(BUILD)/viewer/orbitrel
 
 screenshot: build

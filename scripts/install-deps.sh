@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libeigen3-dev
   xvfb xdotool x11-utils imagemagick valgrind python3 libclang-rt-14-dev
   libgl2ps-dev libpng-dev libgif-dev libwebp-dev ffmpeg webp libxml2-utils poppler-utils mandoc
+  dpkg-dev file lintian desktop-file-utils appstream man-db librsvg2-bin
 )
 
 missing=()

@@ -6,10 +6,16 @@
 #include "support/xsession.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <stdexcept>
 
 inline constexpr const char* kTitle = "Orbitrel, Ver. 2, Sept 25, 2003, Varnholt";
 inline constexpr uint32_t kWhite = 0xFFFFFF, kGrey = 0xCCCCCC, kRed = 0xFF0000, kBlue = 0x0000FF,
@@ -85,10 +91,79 @@ struct Camera {
     }
 };
 
-/// The viewer on its own Xvfb, found by its title; stopped with the server at the end. env is
-/// added to the viewer's environment; wrapper, if any, runs the viewer (valgrind, say).
+/// A new empty file's path under /tmp, named from the prefix.
+inline std::string temporaryFile(const std::string& prefix) {
+    std::string path = "/tmp/" + prefix + "-XXXXXX";
+    const int fd = mkstemp(path.data());
+    if (fd >= 0) close(fd);
+    return fd >= 0 ? path : std::string();
+}
+
+/// The frames the viewer has shown, as the preloaded swap counter writes them to a file.
+class FrameCounter {
+  public:
+    FrameCounter() : path_(temporaryFile("orbitrel-swaps")) {
+        if (path_.empty()) throw std::runtime_error("cannot make the frame counter's file");
+    }
+    ~FrameCounter() { std::remove(path_.c_str()); }
+    FrameCounter(const FrameCounter&) = delete;
+    FrameCounter& operator=(const FrameCounter&) = delete;
+
+    std::vector<std::string> env() const {
+        return {"LD_PRELOAD=" ORBITREL_SWAP_COUNTER, "ORBITREL_SWAP_COUNT=" + path_};
+    }
+    uint64_t frames() const { return read()[0]; }
+    /// Bytes of heap in use at the last frame.
+    uint64_t heapBytes() const { return read()[1]; }
+
+    /// Waits until more than count frames have been shown; false if that takes longer.
+    bool waitBeyond(uint64_t count, double seconds = 20) const {
+        const auto end = after(seconds);
+        while (frames() <= count) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            sleepSeconds(0.005);
+        }
+        return true;
+    }
+
+    /// Waits until no frame has come for quiet seconds, which are 25 frame periods of the
+    /// animation: then it has stopped. false if frames keep coming for longer than seconds.
+    bool waitStill(double quiet = 0.5, double seconds = 20) const {
+        const auto end = after(seconds);
+        uint64_t last = frames();
+        auto since = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - since < std::chrono::duration<double>(quiet)) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            sleepSeconds(0.01);
+            const uint64_t now = frames();
+            if (now != last) last = now, since = std::chrono::steady_clock::now();
+        }
+        return true;
+    }
+
+  private:
+    static std::chrono::steady_clock::time_point after(double seconds) {
+        return std::chrono::steady_clock::now() +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                   std::chrono::duration<double>(seconds));
+    }
+    std::array<uint64_t, 2> read() const {
+        std::ifstream in(path_, std::ios::binary);
+        std::array<uint64_t, 2> record = {0, 0};
+        in.read(reinterpret_cast<char*>(record.data()), sizeof record);
+        return in ? record : std::array<uint64_t, 2>{0, 0};
+    }
+
+    std::string path_;
+};
+
+/// The viewer on its own Xvfb, found by its title, its frames counted; stopped with the server
+/// at the end. env is added to the viewer's environment; wrapper, if any, runs the viewer
+/// (valgrind, say). ORBITREL_E2E_VIEWER, when set, names another binary to run than the build's
+/// (an installed one).
 struct Viewer {
     XServer server;
+    FrameCounter frames;
     ChildProcess process;
     XWindow window;
 
@@ -100,8 +175,23 @@ struct Viewer {
     }
     XDisplay* dpy() const { return server.display(); }
 
-    /// The first screenshot that shows more than the background.
+    void keys(const std::vector<std::string>& names) { sendKeys(server, window, names); }
+
+    /// Presses q and returns the viewer's exit status, or nothing if it has not ended within
+    /// the time. The window goes with the process, and xdotool may then fail on it: its
+    /// failure counts only while the viewer is still there.
+    std::optional<int> quit(double seconds = 10) {
+        const int sent =
+            xdotoolStatus(server, {"keydown", "--window", std::to_string(window), "q"});
+        const std::optional<int> status = process.waitExit(seconds);
+        if (sent != 0 && !status)
+            throw std::runtime_error("xdotool could not press q: status " + std::to_string(sent));
+        return status;
+    }
+
+    /// The first screenshot after the first frame that shows more than the background.
     Image waitForPicture(double seconds = 20) {
+        if (!frames.waitBeyond(0, seconds)) throw std::runtime_error("the viewer drew no frame");
         Image shot;
         for (int i = 0; i < seconds * 20; i++) {
             shot = grab(dpy(), window);
@@ -113,12 +203,27 @@ struct Viewer {
         return shot;
     }
 
+    /// The picture once it has stopped changing: the server may still be copying the last frame
+    /// in when its swap has returned.
+    Image stillPicture(double seconds = 10) {
+        Image last = grab(dpy(), window);
+        for (int i = 0; i < seconds * 50; i++) {
+            sleepSeconds(0.02);
+            Image next = grab(dpy(), window);
+            if (next == last) return next;
+            last = std::move(next);
+        }
+        throw std::runtime_error("the picture keeps changing");
+    }
+
   private:
     static std::vector<std::string> command(std::vector<std::string> wrapper) {
-        wrapper.push_back(ORBITREL_BINARY);
+        const char* other = std::getenv("ORBITREL_E2E_VIEWER");
+        wrapper.push_back(other && *other ? other : ORBITREL_BINARY);
         return wrapper;
     }
     std::vector<std::string> environment(std::vector<std::string> env) const {
+        for (const std::string& e : frames.env()) env.push_back(e);
         env.push_back(server.envDisplay());
         return env;
     }

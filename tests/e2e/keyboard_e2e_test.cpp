@@ -1,41 +1,49 @@
-// The keys, pressed with xdotool on the real binary under a private Xvfb.
+// The keys, pressed with xdotool on the real binary under a private Xvfb. Each step waits on
+// the frames the viewer shows, counted by the preloaded swap counter, not on the clock.
 #include "e2e.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Frames come at most every 20 ms; half a second is many frames when animating.
-constexpr double kSettle = 0.5;
-
+// A key reaches the viewer between two frames: when xdotool returns, the key has taken effect
+// or will after the frame being drawn, if any.
 TEST(KeyboardEndToEnd, PauseFreezesSpaceStepsAndResumeMovesOn) {
     Viewer viewer;
     viewer.waitForPicture();
 
-    sendKeys(viewer.server, viewer.window, {"a"});
-    sleepSeconds(kSettle);
-    const Image paused = grab(viewer.dpy(), viewer.window);
-    sleepSeconds(0.3);
-    EXPECT_EQ(grab(viewer.dpy(), viewer.window), paused) << "a paused picture stays";
+    viewer.keys({"a"});
+    const uint64_t afterPause = viewer.frames.frames();
+    ASSERT_TRUE(viewer.frames.waitStill()) << "frames keep coming after a";
+    const uint64_t paused = viewer.frames.frames();
+    EXPECT_LE(paused, afterPause + 1) << "a pauses before the next frame";
+    const Image pausedPicture = viewer.stillPicture();
+    ASSERT_TRUE(viewer.frames.waitStill());
+    EXPECT_EQ(viewer.frames.frames(), paused) << "no frame while paused";
+    EXPECT_EQ(grab(viewer.dpy(), viewer.window), pausedPicture) << "a paused picture stays";
 
-    sendKeys(viewer.server, viewer.window, {"space"});
-    sleepSeconds(kSettle);
-    const Image stepped = grab(viewer.dpy(), viewer.window);
-    EXPECT_FALSE(stepped == paused) << "space draws the next frame";
-    sleepSeconds(0.3);
-    EXPECT_EQ(grab(viewer.dpy(), viewer.window), stepped) << "and only one";
+    viewer.keys({"space"});
+    ASSERT_TRUE(viewer.frames.waitBeyond(paused)) << "space draws a frame";
+    const Image stepped = viewer.stillPicture();
+    EXPECT_FALSE(stepped == pausedPicture) << "the figure moved on one step";
+    ASSERT_TRUE(viewer.frames.waitStill());
+    EXPECT_EQ(viewer.frames.frames(), paused + 1) << "space draws one frame only";
+    EXPECT_EQ(grab(viewer.dpy(), viewer.window), stepped);
 
-    sendKeys(viewer.server, viewer.window, {"a"});
-    sleepSeconds(kSettle);
-    EXPECT_FALSE(grab(viewer.dpy(), viewer.window) == stepped) << "a again resumes";
+    viewer.keys({"a"});
+    ASSERT_TRUE(viewer.frames.waitBeyond(paused + 10)) << "a again resumes";
+    EXPECT_FALSE(grab(viewer.dpy(), viewer.window) == stepped);
 }
 
 TEST(KeyboardEndToEnd, TopViewLooksDownTheZAxis) {
     Viewer viewer;
     viewer.waitForPicture();
-    sendKeys(viewer.server, viewer.window, {"a", "2", "space"});
-    sleepSeconds(kSettle);
-    const Image top = grab(viewer.dpy(), viewer.window);
+    viewer.keys({"a", "2", "space"});
+    const uint64_t sent = viewer.frames.frames();
+    // Pausing first, the space frame is the last: one more may have been under way.
+    ASSERT_TRUE(viewer.frames.waitStill()) << "frames keep coming after a";
+    EXPECT_LE(viewer.frames.frames(), sent + 2);
+    const Image top = viewer.stillPicture();
 
     // x from -4 to 4 and y from -3 to 3 fill the 640 by 480 window: 80 pixels per unit, the
     // origin in the middle, the red x axis to the right and the blue y axis upwards.
@@ -55,8 +63,7 @@ TEST(KeyboardEndToEnd, TopViewLooksDownTheZAxis) {
 TEST(KeyboardEndToEnd, QuitExitsWithStatus255) {
     Viewer viewer;
     viewer.waitForPicture();
-    sendKeys(viewer.server, viewer.window, {"q"});
-    const std::optional<int> status = viewer.process.waitExit(10);
+    const std::optional<int> status = viewer.quit();
     ASSERT_TRUE(status.has_value()) << "the viewer did not end";
     EXPECT_EQ(*status, 255);
 }

@@ -44,36 +44,6 @@ std::vector<std::string> hostileKeys() {
 
 const std::string kPauseKey = "0x0061";  // "a"
 
-/// A new empty file's path under /tmp, named from the prefix.
-std::string temporaryFile(const std::string& prefix) {
-    std::string path = "/tmp/" + prefix + "-XXXXXX";
-    const int fd = mkstemp(path.data());
-    if (fd >= 0) close(fd);
-    return fd >= 0 ? path : std::string();
-}
-
-class SwapCount {
-  public:
-    SwapCount() : path_(temporaryFile("orbitrel-swaps")) {}
-    ~SwapCount() { std::remove(path_.c_str()); }
-    std::vector<std::string> env() const {
-        return {"LD_PRELOAD=" ORBITREL_SWAP_COUNTER, "ORBITREL_SWAP_COUNT=" + path_};
-    }
-    uint64_t frames() const { return read()[0]; }
-    /// Bytes of heap in use at the last frame.
-    uint64_t heapBytes() const { return read()[1]; }
-
-  private:
-    std::array<uint64_t, 2> read() const {
-        std::ifstream in(path_, std::ios::binary);
-        std::array<uint64_t, 2> record = {0, 0};
-        in.read(reinterpret_cast<char*>(record.data()), sizeof record);
-        return in ? record : std::array<uint64_t, 2>{0, 0};
-    }
-
-    std::string path_;
-};
-
 class HostileSession {
   public:
     HostileSession(Viewer& viewer, uint32_t seed)
@@ -151,18 +121,22 @@ class HostileSession {
 
     /// Back to the start-up size, view and zoom, mapped, with a frame drawn there even when
     /// paused, so that memory is compared in the same state: how much the driver holds for a
-    /// frame depends on how much of the window it covers.
-    void restore() {
+    /// frame depends on how much of the window it covers. False if that frame does not come.
+    bool restore() {
         mapWindow(viewer_.dpy(), viewer_.window, true);
         resizeWindow(viewer_.dpy(), viewer_.window, 640, 480);
         std::vector<std::string> keys(size_t(std::abs(zoomSteps_)), zoomSteps_ > 0 ? "z" : "Z");
         if (topView_) keys.push_back("3");
-        if (!keys.empty()) sendKeys(viewer_.server, viewer_.window, keys);
+        keys.push_back("space");
+        const uint64_t before = viewer_.frames.frames();
+        sendKeys(viewer_.server, viewer_.window, keys);
         zoomSteps_ = 0;
         topView_ = false;
-        sleepSeconds(0.5);
-        sendKeys(viewer_.server, viewer_.window, {"space"});
-        sleepSeconds(1);
+        // Once xdotool is done, the keys wait at most for the frame under way; the frame after
+        // it follows them all. Paused, space's frame is the last to come.
+        const uint64_t sent = viewer_.frames.frames();
+        if (animating_) return viewer_.frames.waitBeyond(sent + 1);
+        return viewer_.frames.waitStill() && viewer_.frames.frames() > before;
     }
 
     bool animating() const { return animating_; }
@@ -179,25 +153,19 @@ class HostileSession {
 };
 
 // Whether a frame follows within a few seconds; space draws one even when paused.
-bool drawsOnSpace(Viewer& viewer, const SwapCount& swaps) {
-    const uint64_t before = swaps.frames();
-    sendKeys(viewer.server, viewer.window, {"space"});
-    for (int i = 0; i < 100; i++) {
-        if (swaps.frames() > before) return true;
-        sleepSeconds(0.05);
-    }
-    return false;
+bool drawsOnSpace(Viewer& viewer) {
+    const uint64_t before = viewer.frames.frames();
+    viewer.keys({"space"});
+    return viewer.frames.waitBeyond(before, 5);
 }
 
 TEST(SoakEndToEnd, SurvivesAMinuteOfHostileInput) {
     const double seconds = envSeconds("ORBITREL_SOAK_SECONDS", 60);
     const uint32_t seed = uint32_t(envSeconds("ORBITREL_SOAK_SEED", 20261222));
-    SwapCount swaps;
     // A fixed mmap threshold keeps glibc from moving large buffers (the window's, on each
     // resize) into the heap, where freeing them would not shrink the resident size.
-    std::vector<std::string> env = swaps.env();
-    env.push_back("MALLOC_MMAP_THRESHOLD_=131072");
-    Viewer viewer(env);
+    Viewer viewer({"MALLOC_MMAP_THRESHOLD_=131072"});
+    const FrameCounter& swaps = viewer.frames;
     viewer.waitForPicture();
     HostileSession session(viewer, seed);
 
@@ -210,7 +178,7 @@ TEST(SoakEndToEnd, SurvivesAMinuteOfHostileInput) {
     for (int round = 0; round < 3; round++) {
         const auto roundEnd = std::chrono::steady_clock::now() + std::chrono::seconds(4);
         while (std::chrono::steady_clock::now() < roundEnd) session.randomAction();
-        session.restore();
+        ASSERT_TRUE(session.restore()) << "no frame after restoring; seed " << seed;
         residentBefore = std::max(residentBefore, residentKiB(viewer.process.pid()));
         heapBefore = std::max(heapBefore, swaps.heapBytes());
     }
@@ -228,14 +196,14 @@ TEST(SoakEndToEnd, SurvivesAMinuteOfHostileInput) {
         if (session.animating()) {
             EXPECT_GE(swaps.frames() - framesAtCheckpoint, 10u) << "seed " << seed;
         }
-        ASSERT_TRUE(drawsOnSpace(viewer, swaps)) << "no frame after space; seed " << seed;
+        ASSERT_TRUE(drawsOnSpace(viewer)) << "no frame after space; seed " << seed;
         checkpoint = std::chrono::steady_clock::now();
         framesAtCheckpoint = swaps.frames();
     }
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    session.restore();
+    ASSERT_TRUE(session.restore()) << "no frame after restoring; seed " << seed;
     const long residentAfter = residentKiB(viewer.process.pid());
     const uint64_t frames = swaps.frames();
     const long heapGrowth = long(swaps.heapBytes()) - long(heapBefore);
@@ -251,8 +219,7 @@ TEST(SoakEndToEnd, SurvivesAMinuteOfHostileInput) {
     // A leak of 100 bytes a frame would pass this bound within the minute.
     EXPECT_LT(heapGrowth, 256 * 1024) << "heap in use grew";
 
-    sendKeys(viewer.server, viewer.window, {"q"});
-    const std::optional<int> status = viewer.process.waitExit(10);
+    const std::optional<int> status = viewer.quit();
     ASSERT_TRUE(status.has_value()) << "the viewer did not end on q";
     EXPECT_EQ(*status, 255);
 }
@@ -270,15 +237,15 @@ TEST(SoakEndToEnd, ShortSessionUnderValgrindIsClean) {
          "--suppressions=" ORBITREL_VALGRIND_SUPPRESSIONS, "--log-file=" + log},
         120);
     viewer.waitForPicture(120);
-    sendKeys(viewer.server, viewer.window, {"a", "space", "2", "space", "3", "z", "Z", "r", "a"});
+    viewer.keys({"a", "space", "2", "space", "3", "z", "Z", "r", "a"});
     resizeWindow(viewer.dpy(), viewer.window, 300, 200);
     sendConfigureNotify(viewer.dpy(), viewer.window, 300, 0);
     xdotool(viewer.server, {"mousemove", "--window", std::to_string(viewer.window), "50", "50",
                             "click", "1", "mousedown", "3", "mousemove", "--window",
                             std::to_string(viewer.window), "80", "60", "mouseup", "3"});
-    sleepSeconds(3);
-    sendKeys(viewer.server, viewer.window, {"q"});
-    const std::optional<int> status = viewer.process.waitExit(120);
+    // Animating again: a few frames drawn after all of that, at valgrind's pace.
+    ASSERT_TRUE(viewer.frames.waitBeyond(viewer.frames.frames() + 3, 120));
+    const std::optional<int> status = viewer.quit(120);
 
     std::ifstream in(log);
     const std::string report((std::istreambuf_iterator<char>(in)),

@@ -152,7 +152,7 @@ XWindow findWindow(XDisplay* dpy, const std::string& title, double seconds) {
 }
 
 Geometry windowGeometry(XDisplay* dpy, XWindow w) {
-    XWindowAttributes a;
+    XWindowAttributes a = {};
     XGetWindowAttributes(dpy, w, &a);
     int x = 0, y = 0;
     Window child;
@@ -164,8 +164,11 @@ Image grab(XDisplay* dpy, XWindow w) {
     XSync(dpy, False);
     const Geometry g = windowGeometry(dpy, w);
     Image image;
-    XImage* x = XGetImage(dpy, w, 0, 0, g.width, g.height, AllPlanes, ZPixmap);
-    if (!x) return image;
+    // Two failed grabs would compare equal: a failure is the test's, never an empty picture.
+    XImage* x = g.width > 0 && g.height > 0 ? XGetImage(dpy, w, 0, 0, unsigned(g.width),
+                                                        unsigned(g.height), AllPlanes, ZPixmap)
+                                            : nullptr;
+    if (!x) throw std::runtime_error("cannot grab window " + std::to_string(w));
     image.width = g.width;
     image.height = g.height;
     image.rgb.resize(size_t(g.width) * g.height);
@@ -191,10 +194,19 @@ void sendKeys(const XServer& server, XWindow w, const std::vector<std::string>& 
     xdotool(server, args);
 }
 
-void xdotool(const XServer& server, const std::vector<std::string>& args) {
+int xdotoolStatus(const XServer& server, const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());
-    runCommand(argv, {server.envDisplay()});
+    return runCommand(argv, {server.envDisplay()});
+}
+
+void xdotool(const XServer& server, const std::vector<std::string>& args) {
+    const int status = xdotoolStatus(server, args);
+    if (status != 0) {
+        std::string command = "xdotool";
+        for (const std::string& a : args) command += " " + a;
+        throw std::runtime_error(command + " ended with status " + std::to_string(status));
+    }
 }
 
 void resizeWindow(XDisplay* dpy, XWindow w, int width, int height) {

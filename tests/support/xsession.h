@@ -78,12 +78,16 @@ struct Image {
     }
     void writePpm(const std::string& path) const;
 };
+/// The window's pixels; throws std::runtime_error when they cannot be read.
 Image grab(XDisplay* dpy, XWindow w);
 
 /// Sends key presses with xdotool (key names as xdotool takes them: "a", "space", "2").
 void sendKeys(const XServer& server, XWindow w, const std::vector<std::string>& keys);
-/// Runs xdotool with these arguments on the server.
+/// Runs xdotool with these arguments on the server; throws std::runtime_error unless it ends
+/// with status 0, so that a key that was never sent cannot pass for one the viewer ignored.
 void xdotool(const XServer& server, const std::vector<std::string>& args);
+/// Runs xdotool with these arguments on the server and returns its exit status, or -1.
+int xdotoolStatus(const XServer& server, const std::vector<std::string>& args);
 
 void resizeWindow(XDisplay* dpy, XWindow w, int width, int height);
 void mapWindow(XDisplay* dpy, XWindow w, bool mapped);
