@@ -1,25 +1,26 @@
 # Installs the two libraries with their headers in include/vectormatrix/, a CMake package
-# (find_package(vectormatrix), targets vectormatrix::vectormatrix and vectormatrix::randomizer),
-# a pkg-config file, and the viewer as bin/orbitrel when it is built.
+# (find_package(vectormatrix), targets vectormatrix::vectormatrix and vectormatrix::randomizer)
+# and a pkg-config file, all in the component dev; packaging/packaging.cmake adds the viewer as
+# bin/orbitrel, when it is built, with what a desktop needs of it, in the component viewer, and
+# makes the Debian packages of the two components.
 include(CMakePackageConfigHelpers)
 
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/vectormatrix)
 
 install(TARGETS vectormatrix randomizer vectormatrix_headers EXPORT vectormatrixTargets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 install(FILES vectormatrix/vectormatrix.h randomizer/randomizer.h
-    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vectormatrix)
-if(ORBITREL_VIEWER)
-    install(TARGETS orbitrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vectormatrix COMPONENT dev)
 
-install(EXPORT vectormatrixTargets NAMESPACE vectormatrix:: DESTINATION ${config_dir})
+install(EXPORT vectormatrixTargets NAMESPACE vectormatrix:: DESTINATION ${config_dir}
+    COMPONENT dev)
 configure_package_config_file(cmake/vectormatrixConfig.cmake.in
     ${CMAKE_CURRENT_BINARY_DIR}/vectormatrixConfig.cmake INSTALL_DESTINATION ${config_dir})
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/vectormatrixConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vectormatrixConfig.cmake
-    ${CMAKE_CURRENT_BINARY_DIR}/vectormatrixConfigVersion.cmake DESTINATION ${config_dir})
+    ${CMAKE_CURRENT_BINARY_DIR}/vectormatrixConfigVersion.cmake DESTINATION ${config_dir}
+    COMPONENT dev)
 
 # The prefix is found from the file's own place, so that a DESTDIR or --prefix install works as
 # well as one into the configured prefix; the way up depends on the libdir (lib/x86_64-linux-gnu
@@ -35,4 +36,6 @@ foreach(dir LIBDIR INCLUDEDIR)
     endif()
 endforeach()
 configure_file(cmake/vectormatrix.pc.in ${CMAKE_CURRENT_BINARY_DIR}/vectormatrix.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vectormatrix.pc DESTINATION ${pc_dir})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vectormatrix.pc DESTINATION ${pc_dir} COMPONENT dev)
+
+include(${PROJECT_SOURCE_DIR}/packaging/packaging.cmake)

@@ -1,0 +1,154 @@
+# The Debian packages, made by CPack's DEB generator from the install rules' components:
+#   orbitrel (component viewer): the programs with their manual pages, the desktop entry, the
+#     icon drawn from the figure, the AppStream metainfo;
+#   libvectormatrix-dev (component dev): headers, static libraries, CMake package, pkg-config.
+# Both carry the copyright file and the changelog under share/doc. scripts/package.sh builds
+# them for /usr with Debian's build flags.
+
+# The project has no site of its own yet: these name a placeholder, the one place to change.
+set(ORBITREL_APP_ID org.example.orbitrel)
+set(ORBITREL_HOMEPAGE https://example.org/orbitrel)
+set(ORBITREL_MAINTAINER "Orbitrel developers <orbitrel@example.org>")
+
+# The programs of the orbitrel package, each with its manual page packaging/man/NAME.1.
+set(ORBITREL_PROGRAMS orbitrel)
+
+set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
+set(packaging_out ${PROJECT_BINARY_DIR}/packaging)
+file(MAKE_DIRECTORY ${packaging_out})
+
+# The changelog's first entry is this release: its version must be the project's, and its date
+# is the release date in the metainfo.
+file(STRINGS ${packaging_dir}/changelog changelog)
+list(GET changelog 0 changelog_head)
+if(NOT changelog_head MATCHES "^orbitrel \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "packaging/changelog starts with '${changelog_head}', "
+        "not with version ${PROJECT_VERSION}")
+endif()
+foreach(line IN LISTS changelog)
+    if(line MATCHES "^ -- .*>  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+        set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+        list(FIND months ${CMAKE_MATCH_2} month)
+        math(EXPR month "${month} + 1")
+        math(EXPR day "${CMAKE_MATCH_1}")
+        string(REGEX REPLACE "^([0-9])$" "0\\1" month ${month})
+        string(REGEX REPLACE "^([0-9])$" "0\\1" day ${day})
+        set(orbitrel_release_date ${CMAKE_MATCH_3}-${month}-${day})
+        break()
+    endif()
+endforeach()
+if(NOT orbitrel_release_date)
+    message(FATAL_ERROR "packaging/changelog: no dated trailer line in its first entry")
+endif()
+
+# Debian wants changelogs and manual pages compressed with gzip -9, without a time stamp.
+function(orbitrel_gzip source output)
+    add_custom_command(OUTPUT ${output}
+        COMMAND gzip -9nc ${source} > ${output}
+        DEPENDS ${source} VERBATIM)
+endfunction()
+
+orbitrel_gzip(${packaging_dir}/changelog ${packaging_out}/changelog.gz)
+set(packaging_files ${packaging_out}/changelog.gz)
+
+set(components dev)
+foreach(component dev viewer)
+    if(component STREQUAL dev)
+        set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/libvectormatrix-dev)
+    else()
+        set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/orbitrel)
+    endif()
+    if(component STREQUAL viewer AND NOT ORBITREL_VIEWER)
+        continue()
+    endif()
+    install(FILES ${packaging_dir}/copyright ${packaging_out}/changelog.gz
+        DESTINATION ${doc_dir} COMPONENT ${component})
+endforeach()
+
+if(ORBITREL_VIEWER)
+    list(APPEND components viewer)
+
+    foreach(program IN LISTS ORBITREL_PROGRAMS)
+        install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT viewer)
+        orbitrel_gzip(${packaging_dir}/man/${program}.1 ${packaging_out}/${program}.1.gz)
+        list(APPEND packaging_files ${packaging_out}/${program}.1.gz)
+        install(FILES ${packaging_out}/${program}.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT viewer)
+    endforeach()
+
+    configure_file(${packaging_dir}/orbitrel.desktop.in
+        ${packaging_out}/${ORBITREL_APP_ID}.desktop @ONLY)
+    install(FILES ${packaging_out}/${ORBITREL_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT viewer)
+    configure_file(${packaging_dir}/orbitrel.metainfo.xml.in
+        ${packaging_out}/${ORBITREL_APP_ID}.metainfo.xml @ONLY)
+    install(FILES ${packaging_out}/${ORBITREL_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT viewer)
+
+    # The icon: the viewer's camera and ribbon code drawn into an SVG, which librsvg renders
+    # at the sizes desktops look for.
+    add_executable(orbitrel_icon ${packaging_dir}/icon/orbitrel_icon.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/glrecorder.cpp)
+    target_include_directories(orbitrel_icon PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    target_link_libraries(orbitrel_icon PRIVATE orbitrel_core)
+    find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+    set(icons ${packaging_out}/icons/hicolor)
+    set(svg ${icons}/scalable/apps/${ORBITREL_APP_ID}.svg)
+    add_custom_command(OUTPUT ${svg}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${icons}/scalable/apps
+        COMMAND orbitrel_icon ${svg}
+        DEPENDS orbitrel_icon VERBATIM)
+    list(APPEND packaging_files ${svg})
+    foreach(size 16 22 24 32 48 64 128 256 512)
+        set(png ${icons}/${size}x${size}/apps/${ORBITREL_APP_ID}.png)
+        add_custom_command(OUTPUT ${png}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${icons}/${size}x${size}/apps
+            COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${png} ${svg}
+            DEPENDS ${svg} VERBATIM)
+        list(APPEND packaging_files ${png})
+    endforeach()
+    install(DIRECTORY ${icons} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT viewer)
+endif()
+
+add_custom_target(orbitrel_packaging_files ALL DEPENDS ${packaging_files})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME orbitrel)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${ORBITREL_MAINTAINER})
+set(CPACK_PACKAGE_HOMEPAGE_URL ${ORBITREL_HOMEPAGE})
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL ${components})
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_STRIP_FILES ON)
+# The same modes whatever the umask of the build.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_VIEWER_PACKAGE_NAME orbitrel)
+set(CPACK_DEBIAN_VIEWER_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_VIEWER_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_VIEWER_DESCRIPTION "animated three-dimensional Lissajous figure
+Orbitrel opens an OpenGL window and animates the curve (4 cos 5t, 3 sin 3t,
+3 cos 7t): a two-layer ribbon crawls along it inside a grey wire box, with a
+yellow marker sphere at its leading end. Single keys switch between a
+perspective view and a view from above, zoom, pause, step, draw new random
+frequencies and quit.
+.
+While it runs, paused or not, it keeps one processor core busy.")
+
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME libvectormatrix-dev)
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+# The library draws its vectors with glVertex, and its CMake package and pkg-config file ask
+# for OpenGL: libgl-dev has gl.pc and the libraries FindOpenGL looks for.
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS libgl-dev)
+set(CPACK_DEBIAN_DEV_DESCRIPTION "3-D vectors, matrices, spins and lines, and a seeded random generator
+The static libraries vectormatrix and randomizer with their headers, a CMake
+package (find_package(vectormatrix)) and a pkg-config file (vectormatrix):
+single-precision 3-D vectors, 4-by-4 affine matrices, rotations as an angle
+about an axis, lines and planes, their text stream input and output, and a
+linear congruential generator that gives the same sequence for the same seed
+on every machine.")
+
+include(CPack)

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the Debian packages orbitrel and libvectormatrix-dev with CPack into OUT_DIR (default
+# dist/): a build for /usr in BUILD_DIR (default build-package/) with Debian's build flags and
+# full hardening, as dpkg-buildflags gives them. Usage: package.sh [BUILD_DIR [OUT_DIR]]
+set -euo pipefail
+source=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build-package} out=${2:-dist}
+cd "$source"
+
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# The build type None adds no flags of its own to Debian's. Warnings are the dev build's to
+# stop on: the fortified C library marks more results as to be used, in code outside the
+# packages too.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+    -DORBITREL_TESTS=OFF -DORBITREL_WERROR=OFF \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+cmake --build "$build" -j 4
+rm -f "$build"/*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+
+mkdir -p "$out"
+rm -f "$out"/orbitrel_*.deb "$out"/libvectormatrix-dev_*.deb
+cp "$build"/*.deb "$out"/
+for deb in "$out"/*.deb; do echo "wrote $deb"; done
