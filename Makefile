@@ -5,7 +5,7 @@ BUILD := build
 PRESET := dev
 SANITIZERS := build-sanitizers
 
-.PHONY: all deps build test sanitizers bench run screenshot movie clean
+.PHONY: all deps build test sanitizers bench run screenshot movie package clean
 
 all: build
 
@@ -43,6 +43,10 @@ run: deps $(BUILD)/CMakeCache.txt
 	cmake --build --preset $(PRESET) --target orbitrel
 	@scripts/run-viewer.sh $(BUILD)/viewer/orbitrel
 
+# The Debian packages orbitrel and libvectormatrix-dev, built for /usr in build-package/.
+package: deps
+	@scripts/package.sh build-package dist
+
 screenshot: build
 	@scripts/screenshot.sh $(BUILD)/tools/orbitrel-export docs
 
@@ -50,4 +54,4 @@ movie: build
 	@scripts/movie.sh $(BUILD)/tools/orbitrel-export docs
 
 clean:
-	rm -rf $(BUILD) $(SANITIZERS) build-release
+	rm -rf $(BUILD) $(SANITIZERS) build-release build-package dist

@@ -41,8 +41,8 @@ Vec normalized(const Vec& v) {
 /// gluPerspective's matrix.
 Mat perspective(const std::vector<double>& a) {
     const double f = 1 / std::tan(a[0] * M_PI / 360), n = a[2], far = a[3];
-    return {f / a[1], 0, 0, 0, 0, f, 0, 0, 0, 0, (far + n) / (n - far), 2 * far * n / (n - far),
-            0, 0, -1, 0};
+    return {f / a[1], 0, 0,  0, 0, f, 0, 0, 0, 0, (far + n) / (n - far), 2 * far * n / (n - far),
+            0,        0, -1, 0};
 }
 
 /// gluLookAt's matrix; also gives the camera's right-hand direction.
@@ -51,8 +51,8 @@ Mat lookAt(const std::vector<double>& a, Vec& right) {
     const Vec f = normalized({a[3] - a[0], a[4] - a[1], a[5] - a[2]});
     right = normalized(cross(f, {a[6], a[7], a[8]}));
     const Vec u = cross(right, f);
-    Mat m = {right[0], right[1], right[2], 0, u[0], u[1], u[2], 0, -f[0], -f[1], -f[2], 0,
-             0,        0,        0,        1};
+    Mat m = {right[0], right[1], right[2], 0, u[0], u[1], u[2], 0,
+             -f[0],    -f[1],    -f[2],    0, 0,    0,    0,    1};
     for (int r = 0; r < 3; r++)
         m[4 * r + 3] = -(m[4 * r] * eye[0] + m[4 * r + 1] * eye[1] + m[4 * r + 2] * eye[2]);
     return m;
@@ -79,15 +79,16 @@ class Projector {
     Point operator()(const Vec& v) const {
         double clip[4];
         for (int r = 0; r < 4; r++)
-            clip[r] = m_[4 * r] * v[0] + m_[4 * r + 1] * v[1] + m_[4 * r + 2] * v[2] + m_[4 * r + 3];
+            clip[r] =
+                m_[4 * r] * v[0] + m_[4 * r + 1] * v[1] + m_[4 * r + 2] * v[2] + m_[4 * r + 3];
         return {(clip[0] / clip[3] + 1) / 2 * width_, (1 - clip[1] / clip[3]) / 2 * height_,
                 clip[2] / clip[3]};
     }
     /// The radius on the window of a sphere around centre.
     double radius(const Vec& centre, double r) const {
         const Point c = (*this)(centre);
-        const Point e = (*this)({centre[0] + r * right_[0], centre[1] + r * right_[1],
-                                 centre[2] + r * right_[2]});
+        const Point e = (*this)(
+            {centre[0] + r * right_[0], centre[1] + r * right_[1], centre[2] + r * right_[2]});
         return std::hypot(e.x - c.x, e.y - c.y);
     }
 
@@ -111,7 +112,8 @@ std::vector<Shape> shapes(const std::vector<GlCall>& calls, const Projector& pro
         } else if (call.name == "glBegin") {
             current = Shape{a[0] == GL_QUADS ? Shape::kFill : Shape::kOutline, colour, {}};
         } else if (call.name == "glVertex3d") {
-            current.points.push_back(project({a[0] + offset[0], a[1] + offset[1], a[2] + offset[2]}));
+            current.points.push_back(
+                project({a[0] + offset[0], a[1] + offset[1], a[2] + offset[2]}));
         } else if (call.name == "glEnd") {
             for (const Point& p : current.points) current.depth += p.depth / current.points.size();
             out.push_back(current);
@@ -196,17 +198,17 @@ int main(int argc, char** argv) {
         std::string points;
         char xy[48];
         for (const Point& p : s.points) {
-            std::snprintf(xy, sizeof xy, "%s%.2f,%.2f", points.empty() ? "" : " ",
-                          dx + scale * p.x, dy + scale * p.y);
+            std::snprintf(xy, sizeof xy, "%s%.2f,%.2f", points.empty() ? "" : " ", dx + scale * p.x,
+                          dy + scale * p.y);
             points += xy;
         }
         if (s.kind == Shape::kFill)
             std::fprintf(out, "<polygon points=\"%s\" fill=\"%s\"/>\n", points.c_str(),
                          rgb(s.colour).c_str());
         else
-            std::fprintf(out,
-                         "<polygon points=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"2\"/>\n",
-                         points.c_str(), rgb(s.colour).c_str());
+            std::fprintf(
+                out, "<polygon points=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"2\"/>\n",
+                points.c_str(), rgb(s.colour).c_str());
     }
     std::fprintf(out, "</g>\n</svg>\n");
     return std::fclose(out) == 0 ? 0 : 2;
