@@ -219,6 +219,8 @@ struct Viewer {
   private:
     static std::vector<std::string> command(std::vector<std::string> wrapper) {
         const char* other = std::getenv("ORBITREL_E2E_VIEWER");
+        if (other && *other && access(other, X_OK) != 0)
+            throw std::runtime_error(std::string("ORBITREL_E2E_VIEWER: no program ") + other);
         wrapper.push_back(other && *other ? other : ORBITREL_BINARY);
         return wrapper;
     }

@@ -68,4 +68,13 @@ TEST(KeyboardEndToEnd, QuitExitsWithStatus255) {
     EXPECT_EQ(*status, 255);
 }
 
+// make run's wrapper around the real viewer: q is the viewer's normal end, reported as success.
+TEST(KeyboardEndToEnd, MakeRunTakesQuitAsANormalEnd) {
+    Viewer viewer({}, {ORBITREL_RUN_WRAPPER});
+    viewer.waitForPicture();
+    const std::optional<int> status = viewer.quit();
+    ASSERT_TRUE(status.has_value()) << "the wrapper did not end";
+    EXPECT_EQ(*status, 0);
+}
+
 }  // namespace
