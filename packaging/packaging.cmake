@@ -110,6 +110,30 @@ endif()
 
 add_custom_target(orbitrel_packaging_files ALL DEPENDS ${packaging_files})
 
+# A stripping install (CPack's) strips the programs; the static libraries lose their debug
+# information and the compiler's notes too, as Debian strips them, and the programs the notes.
+set(strip_libraries ${CMAKE_INSTALL_LIBDIR}/libvectormatrix.a ${CMAKE_INSTALL_LIBDIR}/librandomizer.a)
+set(strip_programs)
+if(ORBITREL_VIEWER)
+    list(TRANSFORM ORBITREL_PROGRAMS PREPEND ${CMAKE_INSTALL_BINDIR}/ OUTPUT_VARIABLE strip_programs)
+endif()
+foreach(component dev viewer)
+    if(component STREQUAL dev)
+        set(files ${strip_libraries})
+        set(debug --strip-debug)
+    else()
+        set(files ${strip_programs})
+        set(debug)
+    endif()
+    foreach(file IN LISTS files)
+        install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND \"${CMAKE_STRIP}\" ${debug} --remove-section=.comment
+                --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${file}\"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endif()" COMPONENT ${component})
+    endforeach()
+endforeach()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orbitrel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -182,7 +182,9 @@ TEST(SoakEndToEnd, SurvivesAMinuteOfHostileInput) {
         residentBefore = std::max(residentBefore, residentKiB(viewer.process.pid()));
         heapBefore = std::max(heapBefore, swaps.heapBytes());
     }
+    // An unread size would pass the bounds below: -1 and 0 mean the reading failed.
     ASSERT_GT(residentBefore, 0);
+    ASSERT_GT(heapBefore, 0u);
 
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
@@ -205,6 +207,8 @@ TEST(SoakEndToEnd, SurvivesAMinuteOfHostileInput) {
 
     ASSERT_TRUE(session.restore()) << "no frame after restoring; seed " << seed;
     const long residentAfter = residentKiB(viewer.process.pid());
+    ASSERT_GT(residentAfter, 0);
+    ASSERT_GT(swaps.heapBytes(), 0u);
     const uint64_t frames = swaps.frames();
     const long heapGrowth = long(swaps.heapBytes()) - long(heapBefore);
     std::cout << "soak: " << elapsed << " s, " << session.keysSent() << " keys, " << frames
