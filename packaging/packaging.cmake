@@ -53,21 +53,13 @@ orbitrel_gzip(${packaging_dir}/changelog ${packaging_out}/changelog.gz)
 set(packaging_files ${packaging_out}/changelog.gz)
 
 set(components dev)
-foreach(component dev viewer)
-    if(component STREQUAL dev)
-        set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/libvectormatrix-dev)
-    else()
-        set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/orbitrel)
-    endif()
-    if(component STREQUAL viewer AND NOT ORBITREL_VIEWER)
-        continue()
-    endif()
-    install(FILES ${packaging_dir}/copyright ${packaging_out}/changelog.gz
-        DESTINATION ${doc_dir} COMPONENT ${component})
-endforeach()
+install(FILES ${packaging_dir}/copyright ${packaging_out}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/libvectormatrix-dev COMPONENT dev)
 
 if(ORBITREL_VIEWER)
     list(APPEND components viewer)
+    install(FILES ${packaging_dir}/copyright ${packaging_out}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orbitrel COMPONENT viewer)
 
     foreach(program IN LISTS ORBITREL_PROGRAMS)
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT viewer)
