@@ -11,7 +11,7 @@ set(ORBITREL_HOMEPAGE https://example.org/orbitrel)
 set(ORBITREL_MAINTAINER "Orbitrel developers <orbitrel@example.org>")
 
 # The programs of the orbitrel package, each with its manual page packaging/man/NAME.1.
-set(ORBITREL_PROGRAMS orbitrel)
+set(ORBITREL_PROGRAMS orbitrel orbitrel-export)
 
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(packaging_out ${PROJECT_BINARY_DIR}/packaging)
@@ -143,6 +143,10 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_VIEWER_PACKAGE_NAME orbitrel)
 set(CPACK_DEBIAN_VIEWER_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_VIEWER_PACKAGE_SHLIBDEPS ON)
+# Programs orbitrel-export starts, which no library dependency shows: a private X server when
+# there is no display, and the video encoder for WebM and MP4.
+set(CPACK_DEBIAN_VIEWER_PACKAGE_RECOMMENDS xvfb)
+set(CPACK_DEBIAN_VIEWER_PACKAGE_SUGGESTS ffmpeg)
 set(CPACK_DEBIAN_VIEWER_DESCRIPTION "animated three-dimensional Lissajous figure
 Orbitrel opens an OpenGL window and animates the curve (4 cos 5t, 3 sin 3t,
 3 cos 7t): a two-layer ribbon crawls along it inside a grey wire box, with a
@@ -150,7 +154,10 @@ yellow marker sphere at its leading end. Single keys switch between a
 perspective view and a view from above, zoom, pause, step, draw new random
 frequencies and quit.
 .
-While it runs, paused or not, it keeps one processor core busy.")
+While it runs, paused or not, it keeps one processor core busy.
+.
+orbitrel-export draws the same frames, without a display of its own, into
+pictures (PNG, PPM, SVG, PDF, EPS) and animations (GIF, WebP, WebM, MP4).")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libvectormatrix-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)

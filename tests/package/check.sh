@@ -8,6 +8,7 @@
 #   manpages          every manual page renders with man and passes mandoc's and lexgrog's checks
 #   consumer SOURCE   the project SOURCE and its main.cpp build and run against the -dev package,
 #                     through find_package and through pkg-config
+#   export            the packaged orbitrel-export draws a picture, with no display given
 set -euo pipefail
 check=$1 work=$2
 shift 2
@@ -93,6 +94,12 @@ consumer)
     # shellcheck disable=SC2086  # pkg-config's words are meant to split
     c++ -std=c++17 "$source/main.cpp" -o "$work/consumer/pc" $flags
     "$work/consumer/pc"
+    ;;
+export)
+    rm -f "$work/export.png"
+    env -u DISPLAY "$root/usr/bin/orbitrel-export" --frames 3 "$work/export.png"
+    [[ $(identify -format '%wx%h' "$work/export.png") == 640x480 ]] ||
+        fail "no 640 by 480 picture from the packaged orbitrel-export"
     ;;
 *)
     fail "unknown check"
