@@ -225,7 +225,13 @@ struct Viewer {
         return wrapper;
     }
     std::vector<std::string> environment(std::vector<std::string> env) const {
-        for (const std::string& e : frames.env()) env.push_back(e);
+        for (std::string e : frames.env()) {
+            // A preload of the caller's stays, before the counter.
+            for (const std::string& given : env)
+                if (e.rfind("LD_PRELOAD=", 0) == 0 && given.rfind("LD_PRELOAD=", 0) == 0)
+                    e = given + ":" + e.substr(11);
+            env.push_back(e);
+        }
         env.push_back(server.envDisplay());
         return env;
     }
