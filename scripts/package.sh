@@ -8,11 +8,8 @@ build=${1:-build-package} out=${2:-dist}
 cd "$source"
 
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-# The build type None adds no flags of its own to Debian's. Warnings are the dev build's to
-# stop on: the fortified C library marks more results as to be used, in code outside the
-# packages too.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-    -DORBITREL_TESTS=OFF -DORBITREL_WERROR=OFF \
+# The build type None adds no flags of its own to Debian's.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DORBITREL_TESTS=OFF \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build" -j 4
