@@ -30,12 +30,10 @@ sanitizers: deps $(SANITIZERS)/CMakeCache.txt
 	cmake --build --preset sanitizers
 	ctest --preset sanitizers
 
-# Release build; prints the table and writes it to docs/benchmarks.md. Never part of test.
-build-release/CMakeCache.txt: | deps
-	cmake --preset release
-
-bench: deps build-release/CMakeCache.txt
-	cmake --build --preset release
+# Release build; prints a line per stage and the table, writes the table to docs/benchmarks.md
+# and the tools' own output to build-release/bench-results/bench.log. test only runs each
+# benchmark once.
+bench: deps
 	@scripts/bench.sh build-release docs/benchmarks.md
 
 # The viewer alone: no test binary stands between a fresh clone and the window.

@@ -1,13 +1,16 @@
-// Inputs shared by the benchmarks: the same pseudo-random values for our types and the peers',
-// enough of them that nothing folds to a constant, built once.
+// Inputs and harness shared by the benchmarks: the same pseudo-random values for our types and
+// the peers', enough of them that nothing folds to a constant, built once. Nothing here depends
+// on the library, so that the peers' translation units can be built without it.
 #ifndef ORBITREL_BENCH_DATA_H
 #define ORBITREL_BENCH_DATA_H
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstddef>
-#include <cstdlib>
-#include <random>
+#include <cstdint>
+#include <sstream>
+#include <string>
 #include <vector>
 
 inline constexpr size_t kCount = 1024;
@@ -17,16 +20,15 @@ struct Triple {
 };
 
 /// kCount triples with components in [-10, 10], the same on every call.
-inline const std::vector<Triple>& triples(unsigned seed) {
-    static std::vector<Triple> sets[4];
-    std::vector<Triple>& set = sets[seed % 4];
-    if (set.empty()) {
-        std::mt19937 rng(seed);
-        std::uniform_real_distribution<float> d(-10, 10);
-        for (size_t i = 0; i < kCount; i++) set.push_back({d(rng), d(rng), d(rng)});
-    }
-    return set;
-}
+const std::vector<Triple>& triples(unsigned seed);
+
+/// The triples of seed 1 as text, one vector a line, as the standard float insertion writes
+/// them.
+const std::string& vectorText();
+
+/// kCount rigid motions (a rotation about a pseudo-random axis and a translation) as 16
+/// elements row by row, built by the library so that every side works on the same matrices.
+const std::vector<std::array<float, 16>>& motionElements(unsigned seed);
 
 template <class V>
 std::vector<V> asVectors(const std::vector<Triple>& t) {
@@ -35,19 +37,16 @@ std::vector<V> asVectors(const std::vector<Triple>& t) {
     return out;
 }
 
-/// Registers a benchmark; ORBITREL_BENCH_ITERATIONS fixes its iteration count, so that two runs
-/// under callgrind differ by whole iterations and their difference counts the work of one.
-inline benchmark::internal::Benchmark* registerBench(const char* name,
-                                                     void (*fn)(benchmark::State&)) {
-    benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(name, fn);
-    if (const char* n = std::getenv("ORBITREL_BENCH_ITERATIONS")) b->Iterations(std::atoll(n));
-    return b;
-}
+/// Registers a benchmark and the source file it is compiled in (the table reports that file's
+/// flags). ORBITREL_BENCH_ITERATIONS fixes its iteration count, so that two runs under callgrind
+/// differ by whole iterations and their difference counts the work of one.
+benchmark::internal::Benchmark* registerBench(const char* name, void (*fn)(benchmark::State&),
+                                              const char* file);
 #define ORBITREL_BENCH_CONCAT2(a, b) a##b
 #define ORBITREL_BENCH_CONCAT(a, b) ORBITREL_BENCH_CONCAT2(a, b)
 #define ORBITREL_BENCH(fn, name)                                                         \
     [[maybe_unused]] static benchmark::internal::Benchmark* const ORBITREL_BENCH_CONCAT( \
-        registered_, __COUNTER__) = registerBench(name, fn)
+        registered_, __COUNTER__) = registerBench(name, fn, __FILE__)
 
 /// out[i] = op(a[i], b[i]) over the arrays, every iteration, the results kept.
 template <class A, class B, class Op>
@@ -58,6 +57,58 @@ void overPairs(benchmark::State& state, const std::vector<A>& a, const std::vect
         for (size_t i = 0; i < kCount; i++) out[i] = op(a[i], b[i]);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+}
+
+/// out[i] = op(angle, axis) over kCount angles in [-pi, pi] and axes of any length, the same
+/// for every side.
+template <class R, class Op>
+void rotations(benchmark::State& state, Op op) {
+    const std::vector<Triple>& t = triples(1);
+    std::vector<R> out(kCount);
+    for (auto _ : state) {
+        for (size_t i = 0; i < kCount; i++) out[i] = op(t[i].x / 10 * 3.14159f, t[i]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+}
+
+/// out[i] = draw() kCount times an iteration, the results kept.
+template <class Draw>
+void draws(benchmark::State& state, Draw draw) {
+    using R = decltype(draw());
+    std::vector<R> out(kCount);
+    for (auto _ : state) {
+        for (size_t i = 0; i < kCount; i++) out[i] = draw();
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+}
+
+/// read(stream, out[i]) kCount times an iteration from a fresh stream over vectorText().
+template <class Read>
+void reading(benchmark::State& state, Read read) {
+    std::vector<Triple> out(kCount);
+    for (auto _ : state) {
+        std::istringstream is(vectorText());
+        for (size_t i = 0; i < kCount; i++) read(is, out[i]);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(vectorText().size()));
+}
+
+/// write(stream, i) for i below kCount an iteration into a fresh string stream.
+template <class Write>
+void writing(benchmark::State& state, Write write) {
+    for (auto _ : state) {
+        std::ostringstream os;
+        for (size_t i = 0; i < kCount; i++) write(os, i);
+        benchmark::DoNotOptimize(os.str().size());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
 }

@@ -1,30 +1,77 @@
 #!/bin/sh
-# Runs every benchmark of a release build and writes the table: the library and the ribbon
-# against their peers on the CPU, then a whole display and the frame loop on the real freeglut
-# and Mesa under a private Xvfb. Usage: bench.sh BUILD_DIR OUTPUT.md [SECONDS_OF_FRAMES]
+# Builds the release benchmarks and writes the table: the library and the ribbon against their
+# peers on the CPU, then a whole display and the frame loop on the real freeglut and Mesa under
+# a private Xvfb. One line per stage; everything the tools print goes to a log in the build
+# folder. Usage: bench.sh BUILD_DIR OUTPUT.md [SECONDS_OF_FRAMES]
 set -eu
 build=$1 output=$2 seconds=${3:-5}
+root=$(cd "$(dirname "$0")/.." && pwd)
 out=$build/bench-results
+log=$out/bench.log
+jobs=8
 rm -rf "$out"
 mkdir -p "$out"
+: >"$log"
 
-"$build/bench/orbitrel_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-    --benchmark_out="$out/cpu.json" --benchmark_out_format=json
+stage() {
+    printf 'bench: %s\n' "$*"
+    printf '\n==== %s\n' "$*" >>"$log"
+}
+# Runs a command with its output in the log; on failure, says so with the log's end.
+logged() {
+    if ! "$@" >>"$log" 2>&1; then
+        printf 'bench: failed: %s\n' "$*" >&2
+        tail -n 30 "$log" >&2
+        printf 'bench: the whole output is in %s\n' "$log" >&2
+        exit 1
+    fi
+}
+
+started=$(date +%s)
+stage "building the release benchmarks in $build (output in $log)"
+[ -f "$build/CMakeCache.txt" ] ||
+    logged cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORBITREL_BENCH=ON
+logged cmake --build "$build" -j "$jobs" --target orbitrel_bench orbitrel_display_bench orbitrel \
+    orbitrel_swapcounter
+bench=$build/bench/orbitrel_bench
+"$bench" --benchmark_list_tests 2>>"$log" >"$out/names"
 
 # Instructions, which callgrind counts the same on a busy machine: each benchmark at 1 and at
 # 11 fixed iterations, the difference divided by 10 being the work of one iteration.
 if command -v valgrind >/dev/null; then
-    "$build/bench/orbitrel_bench" --benchmark_list_tests | while read -r name; do
+    stage "counting instructions under callgrind: $(wc -l <"$out/names") benchmarks, $jobs at a time"
+    # shellcheck disable=SC2016  # expanded by the inner shell
+    tr '\n' '\0' <"$out/names" | xargs -0 -P "$jobs" -I{} sh -c '
         counts=
         for n in 1 11; do
-            c=$(ORBITREL_BENCH_ITERATIONS=$n valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-                "$build/bench/orbitrel_bench" --benchmark_filter="^$name(/|\$)" 2>&1 |
-                sed -n 's/.*Collected : //p')
+            c=$(ORBITREL_BENCH_ITERATIONS=$n valgrind --tool=callgrind \
+                --callgrind-out-file=/dev/null "$1" --benchmark_filter="^$2(/|\$)" 2>&1 |
+                sed -n "s/.*Collected : //p")
             counts="$counts $c"
         done
         set -- $counts
-        printf '%s\t%s\n' "$name" $(( ($2 - $1) / 10 ))
-    done >"$out/instructions.tsv"
+        printf "%s\t%s\n" "$0" $(( ($2 - $1) / 10 ))
+    ' {} "$bench" {} >"$out/instructions.tsv"
+else
+    stage "valgrind is missing: no instruction counts, so no row reads as par"
+fi
+
+# Times: every benchmark a few times, interleaved so that a slow moment of the shared machine
+# falls on different rows; then more repetitions only where the instruction counts leave a
+# goal open, the verdict resting on the times alone.
+time_pass() {
+    repetitions=$1 file=$2
+    shift 2
+    logged "$bench" --benchmark_repetitions="$repetitions" --benchmark_min_time=0.05 \
+        --benchmark_enable_random_interleaving=true "$@" \
+        --benchmark_out="$out/$file" --benchmark_out_format=json
+}
+stage "timing every benchmark, 3 repetitions"
+time_pass 3 cpu.json
+open=$(python3 "$root/scripts/bench_table.py" --open-rows "$out")
+if [ -n "$open" ]; then
+    stage "timing the $(printf '%s\n' "$open" | wc -l) benchmarks of goals their instruction counts do not settle, 6 more repetitions"
+    time_pass 6 cpu-more.json --benchmark_filter="^($(printf '%s\n' "$open" | paste -sd '|'))(/|\$)"
 fi
 
 xvfb=
@@ -35,23 +82,30 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 # -displayfd: Xvfb picks a free display and writes its number once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out/display" 2>>"$log" &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
 DISPLAY=:$(cat "$out/display")
 export DISPLAY
 
-"$build/bench/orbitrel_display_bench" --benchmark_repetitions=5 \
-    --benchmark_report_aggregates_only=true \
+stage "one whole display on Mesa under Xvfb, 3 repetitions"
+logged "$build/bench/orbitrel_display_bench" --benchmark_repetitions=3 \
+    --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
     --benchmark_out="$out/display.json" --benchmark_out_format=json
 
 # The viewer itself, each frame's start (its glClear) and swap logged by the preloaded counter.
+stage "the viewer's frame loop for $seconds s"
 LD_PRELOAD="$build/tests/liborbitrel_swapcounter.so" ORBITREL_SWAP_TIMES="$out/swaps.bin" \
-    ORBITREL_CLEAR_TIMES="$out/starts.bin" "$build/viewer/orbitrel" &
+    ORBITREL_CLEAR_TIMES="$out/starts.bin" "$build/viewer/orbitrel" >>"$log" 2>&1 &
 viewer=$!
 sleep "$seconds"
 kill "$viewer"
 wait "$viewer" 2>/dev/null || true
 viewer=
 
-python3 "$(dirname "$0")/bench_table.py" "$out" "$output"
+stage "writing $output after $(($(date +%s) - started)) s"
+if grep -q 'Library was built as DEBUG' "$log"; then
+    echo "bench: note: the log's \"Library was built as DEBUG\" is Debian's libbenchmark, built" \
+        "without NDEBUG; its checks run between the timed loops, which are compiled here with NDEBUG."
+fi
+python3 "$root/scripts/bench_table.py" "$out" "$output" "$build/compile_commands.json"

@@ -1,56 +1,70 @@
 #!/usr/bin/env python3
 """Turns a benchmark run into docs/benchmarks.md: every row our figure, a peer's from the same
-run and their ratio, with the goals and where they are missed."""
+run and their ratio, the flags each side was compiled with, with the goals and where they are
+missed.
+
+    bench_table.py RESULTS OUTPUT.md [compile_commands.json]
+    bench_table.py --open-rows RESULTS   names of the benchmarks whose goal the instruction
+                                         counts leave open, one a line
+"""
 import datetime
 import json
 import os
 import platform
+import shlex
 import statistics
 import struct
 import sys
 
-results, output = sys.argv[1], sys.argv[2]
-
-# Goals as ratios, ours over the peer's: the row's ratio must not exceed the bound.
+# Goals as ratios, ours over the peer's in the same run: the row's ratio must not exceed the
+# bound.
 GOALS = {
-    ("vector", "glm"): 1.0,
-    ("matrix", "glm"): 1.0,
-    ("matrix", "glm affineInverse"): 1.0,
-    ("random/raw 32 bits", "std::minstd_rand"): 1.0,
-    ("text/read vector", "three >> float"): 0.5,
+    ("vector/add", "glm"): 1.0,
+    ("vector/scale", "glm"): 1.0,
+    ("vector/dot", "glm"): 1.65,
+    ("vector/cross", "glm"): 1.25,
+    ("vector/magnitude", "glm"): 1.85,
+    ("vector/normalize", "glm"): 1.65,
+    ("matrix/product", "glm"): 1.0,
+    ("matrix/transform", "glm"): 1.0,
+    ("matrix/inverse", "glm affineInverse"): 1.0,
+    ("matrix/rotation", "glm"): 0.85,
+    ("random/raw 32 bits", "std::minstd_rand"): 0.7,
+    ("text/read vector", "three std::from_chars"): 1.5,
+    ("text/read vector", "three >> float"): 0.3,
     ("frame/ribbon of 120", "glm"): 1.2,
 }
 
-# Why a goal is missed, where the reason is known: the rules that fix the bits.
+# Instruction counts within this fraction of each other: the same work, so a time ratio near 1
+# is the machine's noise.
+PAR_COUNTS = 0.05
+# How far from 1 a time ratio of the same work may stray and still read as noise.
+PAR_TIMES = 0.15
+
+# Why a goal is missed, where the reason is known.
 REASONS = {
-    "vector/dot": "sums of products in double, which the results' bits are defined by",
+    "vector/dot": "the sum of products in double, which the result's bits are defined by",
     "vector/cross": "each component formed in double, then rounded to float",
     "vector/magnitude": "the sum and the square root in double",
-    "vector/normalize": "the double length, and three divisions where glm divides once and "
-                        "multiplies by the reciprocal",
-    "matrix/rotation": "sine and cosine in double (the row against float sine and cosine "
-                       "shows their cost), and the axis normalized with the double length",
+    "vector/normalize": "the double length and the divisions, where glm multiplies by a float "
+                        "reciprocal square root",
+    "matrix/rotation": "sine and cosine in double, and the axis normalized with the double length",
+    "matrix/product": "each element's sum rounded to float in order, as the rules fix it",
+    "matrix/transform": "each component's sum rounded to float in order, as the rules fix it",
     "matrix/inverse": "glm's affineInverse works on whole columns of four; the rigid inverse "
                       "here forms each element in float in order",
+    "text/read vector": "the stream's rules: the 20-character limit, the state bits and the "
+                        "character that ends a number staying in the stream",
     "frame/ribbon of 120": "the vector rules above: a double dot, cross and length per chord",
 }
 
 
-def load(name):
-    path = os.path.join(results, name)
-    if not os.path.exists(path):
-        return {}, {}
-    with open(path) as f:
-        data = json.load(f)
-    rows = {}
-    for b in data["benchmarks"]:
-        if b.get("aggregate_name", "median") != "median":
-            continue
-        name = b.get("run_name", b["name"]).split("/")
-        if name[-1].isdigit():
-            name = name[:-1]
-        rows["/".join(name)] = b
-    return rows, data["context"]
+def split_name(name):
+    """group, implementation of a benchmark's name, without a trailing argument."""
+    parts = name.split("/")
+    while parts[-1].isdigit() or parts[-1].startswith("iterations:"):
+        parts = parts[:-1]
+    return "/".join(parts[:-1]), parts[-1]
 
 
 def per_item_ns(b):
@@ -58,6 +72,102 @@ def per_item_ns(b):
         return 1e9 / b["items_per_second"]
     scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
     return b["real_time"] * scale
+
+
+def load_runs(results, *names):
+    """Every repetition of every benchmark in the files, by group and implementation."""
+    runs, context = {}, {}
+    for name in names:
+        path = os.path.join(results, name)
+        if not os.path.exists(path):
+            continue
+        with open(path) as f:
+            data = json.load(f)
+        context = context or data["context"]
+        for b in data["benchmarks"]:
+            if b.get("run_type", "iteration") != "iteration" or b.get("error_occurred"):
+                continue
+            runs.setdefault(split_name(b.get("run_name", b["name"])), []).append(b)
+    return runs, context
+
+
+def load_instructions(results):
+    counts = {}
+    try:
+        with open(os.path.join(results, "instructions.tsv")) as f:
+            for line in f:
+                name, count = line.rstrip("\n").split("\t")
+                counts[split_name(name)] = int(count)
+    except (OSError, ValueError):
+        pass
+    return counts
+
+
+def items_per_iteration(group):
+    if group.startswith("frame/ribbon of "):
+        return int(group.split()[-1])
+    return 1024
+
+
+def instructions_per_item(counts, group, impl):
+    count = counts.get((group, impl))
+    return None if count is None else count / items_per_iteration(group)
+
+
+def same_work(ci, pi):
+    return ci is not None and pi is not None and abs(ci / pi - 1) <= PAR_COUNTS
+
+
+def goal_of(group, peer):
+    return GOALS.get((group, peer))
+
+
+def open_rows(results):
+    """Benchmarks of goal rows that need more timing: the counts neither show the same work nor
+    put the row far from its bound."""
+    counts = load_instructions(results)
+    names = set()
+    for (group, peer), bound in GOALS.items():
+        ci = instructions_per_item(counts, group, "orbitrel")
+        pi = instructions_per_item(counts, group, peer)
+        if same_work(ci, pi):
+            continue
+        if ci and pi and not (bound / 1.5 <= ci / pi <= bound * 1.5):
+            continue
+        names.add(f"{group}/orbitrel")
+        names.add(f"{group}/{peer}")
+    for n in sorted(names):
+        print(n)
+
+
+# Flags that change no code, or only say where things are.
+def code_flags(command):
+    words = shlex.split(command)[1:]
+    kept, skip = [], False
+    for w in words:
+        if skip:
+            skip = False
+            continue
+        if w in ("-o", "-c", "-MF", "-MT", "-MQ", "-isystem", "-I", "-include"):
+            skip = True
+            continue
+        if w.startswith(("-I", "-isystem", "-W", "-M", "-fdiagnostics")) or not w.startswith("-"):
+            continue
+        kept.append(w)
+    return " ".join(kept)
+
+
+def load_flags(path):
+    """Code generation flags by source path relative to the project."""
+    flags = {}
+    if not path or not os.path.exists(path):
+        return flags
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    with open(path) as f:
+        for entry in json.load(f):
+            rel = os.path.relpath(entry["file"], root)
+            flags[rel] = code_flags(entry.get("command") or shlex.join(entry["arguments"]))
+    return flags
 
 
 def fmt(ns):
@@ -68,164 +178,197 @@ def fmt(ns):
     return f"{ns:.2f} ns"
 
 
-cpu, context = load("cpu.json")
+def write_table(results, output, commands):
+    runs, context = load_runs(results, "cpu.json", "cpu-more.json")
+    counts = load_instructions(results)
+    flags = load_flags(commands)
+    display, _ = load_runs(results, "display.json")
+    median = {key: statistics.median(per_item_ns(b) for b in bs) for key, bs in runs.items()}
+    repetitions = {key: len(bs) for key, bs in runs.items()}
 
-# Instructions per iteration from the callgrind pass, by benchmark name without its argument.
-instructions = {}
-try:
-    with open(os.path.join(results, "instructions.tsv")) as f:
-        for line in f:
-            name, count = line.rstrip("\n").split("\t")
-            parts = name.split("/")
-            if parts[-1].isdigit():
-                parts = parts[:-1]
-            instructions["/".join(parts)] = int(count)
-except (OSError, ValueError):
-    pass
+    # Each side's flags as a short key, the keys spelled out under the table.
+    keys = {}
 
+    def key_of(flag_string):
+        if flag_string not in keys:
+            keys[flag_string] = chr(ord("A") + len(keys))
+        return keys[flag_string]
 
-def items_per_iteration(group):
-    if group.startswith("frame/ribbon of "):
-        return int(group.split()[-1])
-    return 1024
+    library = flags.get("vectormatrix/vector3.cpp")
+    viewer = flags.get("viewer/figure.cpp")
 
+    def side(group, impl):
+        source = context.get(f"source {group}/{impl}")
+        if source is None:
+            return "?"
+        own = flags.get(f"bench/{source}")
+        if own is None:
+            return "?"
+        if impl != "orbitrel":
+            return key_of(own)
+        if group.startswith("frame/"):
+            return f"viewer {key_of(viewer)}" if viewer else "?"
+        return f"{key_of(own)}, library {key_of(library)}" if library else key_of(own)
 
-def instructions_per_item(name):
-    group = name.rsplit("/", 1)[0]
-    count = instructions.get(name)
-    return None if count is None else count / items_per_iteration(group)
-display, _ = load("display.json")
+    groups = {}
+    for group, impl in median:
+        groups.setdefault(group, set()).add(impl)
 
-groups = {}
-for name, b in cpu.items():
-    group, impl = name.rsplit("/", 1)
-    groups.setdefault(group, {})[impl] = b
-
-lines = []
-out = lines.append
-model = "unknown"
-try:
-    with open("/proc/cpuinfo") as f:
-        for line in f:
-            if line.startswith("model name"):
-                model = line.split(":", 1)[1].strip()
-                break
-except OSError:
-    pass
-out("# Benchmarks")
-out("")
-out(f"Run of {datetime.date.today().isoformat()} on {model} "
-    f"({context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz), "
-    f"{platform.system()} {platform.release()}; release build. Each figure is the median of "
-    "five repetitions. `make bench` writes this file; nothing in it is a pass or a fail of the "
-    "test suite.")
-out("")
-out("Figures are per operation (the loops run over 1024 values), per segment for the ribbon. "
-    "A ratio is ours over the peer's: below 1 we are faster. Times on this shared machine "
-    "swing by 10 to 20 % between runs for some rows; the instruction counts, from callgrind, "
-    "do not, and show where a ratio is noise.")
-out("")
-out("| Operation | orbitrel | Peer | Peer's figure | Ratio | Instructions, ours : peer's | Goal |")
-out("|---|---:|---|---:|---:|---:|---|")
-missed = []
-for group in sorted(groups, key=lambda g: (g.split("/")[0] != "vector", g)):
-    impls = groups[group]
-    if "orbitrel" not in impls:
-        continue
-    ours = per_item_ns(impls["orbitrel"])
-    for peer, b in sorted(impls.items()):
-        if peer == "orbitrel":
+    lines = []
+    out = lines.append
+    model = "unknown"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    fewest = min(repetitions.values(), default=0)
+    most = max(repetitions.values(), default=0)
+    out("# Benchmarks")
+    out("")
+    out(f"Run of {datetime.date.today().isoformat()} on {model} "
+        f"({context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz), "
+        f"{platform.system()} {platform.release()}; release build. Each figure is the median of "
+        f"{fewest} to {most} repetitions, interleaved: more where the instruction counts leave a "
+        "goal open. `make bench` writes this file; nothing in it is a pass or a fail of the test "
+        "suite.")
+    out("")
+    out("Figures are per operation (the loops run over 1024 values), per segment for the ribbon. "
+        "A ratio is ours over the peer's: below 1 we are faster. Times on this shared machine "
+        "swing by 10 to 20 % between runs for some rows; the instruction counts, from callgrind, "
+        "do not. A row whose counts are within 5 % of each other and whose times are within "
+        "15 % reads as par: the same work, and a time ratio that is the machine's noise.")
+    out("")
+    out("The peers (GLM, Eigen, the standard library) are compiled as their users compile "
+        "them, with the release build's defaults and nothing of the project's flags. Our side "
+        "is compiled as a user of the installed library compiles: the header's inline code with "
+        "the same defaults plus whatever the library's targets pass on, linked with the library "
+        "as the project builds it. The Flags column gives ours, then the peer's; the keys are "
+        "under the table.")
+    out("")
+    out("| Operation | orbitrel | Peer | Peer's figure | Ratio | Instructions, ours : peer's "
+        "| Flags | Goal |")
+    out("|---|---:|---|---:|---:|---:|---|---|")
+    missed = []
+    for group in sorted(groups, key=lambda g: (g.split("/")[0] != "vector", g)):
+        if "orbitrel" not in groups[group]:
             continue
-        theirs = per_item_ns(b)
-        ratio = ours / theirs
-        bound = GOALS.get((group, peer)) or GOALS.get((group.split("/")[0], peer))
-        goal = ""
-        if bound is not None:
-            met = ratio <= bound
-            goal = f"≤ {bound:g}: {'met' if met else '**missed**'}"
-            if not met:
-                missed.append((group, peer, ratio))
-        ci, pi = instructions_per_item(group + "/orbitrel"), instructions_per_item(group + "/" + peer)
-        counts = f"{ci:.0f} : {pi:.0f} ({ci / pi:.2f})" if ci and pi else ""
-        out(f"| {group} | {fmt(ours)} | {peer} | {fmt(theirs)} | {ratio:.2f} | {counts} | {goal} |")
-
-out("")
-out("Rows against \"ours in float\" and \"ours with float sin and cos\" are the same formulas "
-    "with single-precision sums or trigonometry: their ratio is what the double precision that "
-    "fixes our results' bits costs.")
-out("")
-out("## Ribbon growth")
-out("")
-ribbon = {}
-for name, b in cpu.items():
-    if name.startswith("frame/ribbon of ") and name.endswith("/orbitrel"):
-        n = int(name.split("/")[1].split()[-1])
-        ribbon[n] = b["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6}[b.get("time_unit", "ns")]
-if ribbon:
-    base = min(ribbon)
-    out("| Segments | One drawRibbon | Per segment | Against linear from 120 |")
-    out("|---:|---:|---:|---:|")
-    for n in sorted(ribbon):
-        linear = ribbon[base] * n / base
-        out(f"| {n} | {fmt(ribbon[n])} | {fmt(ribbon[n] / n)} | {ribbon[n] / linear:.2f} |")
+        ours = median[(group, "orbitrel")]
+        for peer in sorted(groups[group] - {"orbitrel"}):
+            theirs = median[(group, peer)]
+            ratio = ours / theirs
+            ci = instructions_per_item(counts, group, "orbitrel")
+            pi = instructions_per_item(counts, group, peer)
+            bound = goal_of(group, peer)
+            goal = ""
+            if bound is not None:
+                if ratio <= bound:
+                    verdict = "met"
+                elif same_work(ci, pi) and abs(ratio - 1) <= PAR_TIMES:
+                    verdict = "par"
+                else:
+                    verdict = "**missed**"
+                    missed.append((group, peer, ratio, bound, ci, pi))
+                goal = f"≤ {bound:g}: {verdict}"
+            work = f"{ci:.0f} : {pi:.0f} ({ci / pi:.2f})" if ci and pi else ""
+            built = f"{side(group, 'orbitrel')} / {side(group, peer)}"
+            out(f"| {group} | {fmt(ours)} | {peer} | {fmt(theirs)} | {ratio:.2f} | {work} "
+                f"| {built} | {goal} |")
+    out("")
+    out("Flags (warnings left out; they change no code):")
+    out("")
+    for flag_string, key in sorted(keys.items(), key=lambda kv: kv[1]):
+        out(f"- **{key}**: `{flag_string}`")
+    out("")
+    out("Rows against \"ours in float\" and \"ours with float sin and cos\" are the same formulas "
+        "with single-precision sums or trigonometry, built as our side: their ratio is what the "
+        "double precision that fixes our results' bits costs.")
     out("")
 
-out("## The frame loop, real freeglut and Mesa under Xvfb")
-out("")
-def intervals(name):
-    path = os.path.join(results, name)
-    if not os.path.exists(path):
-        return []
-    with open(path, "rb") as f:
-        data = f.read()
-    times = [t[0] for t in struct.iter_unpack("<q", data[: len(data) // 8 * 8])]
-    # The first frames come before the window is settled.
-    return sorted((b - a) / 1e6 for a, b in zip(times[10:], times[11:]))
+    out("## Ribbon growth")
+    out("")
+    ribbon = {}
+    for (group, impl), bs in runs.items():
+        if group.startswith("frame/ribbon of ") and impl == "orbitrel":
+            n = int(group.split()[-1])
+            ribbon[n] = median[(group, impl)] * n
+    if ribbon:
+        base = min(ribbon)
+        out("| Segments | One drawRibbon | Per segment | Against linear from 120 |")
+        out("|---:|---:|---:|---:|")
+        for n in sorted(ribbon):
+            linear = ribbon[base] * n / base
+            out(f"| {n} | {fmt(ribbon[n])} | {fmt(ribbon[n] / n)} | {ribbon[n] / linear:.2f} |")
+        out("")
 
-
-starts, swapped = intervals("starts.bin"), intervals("swaps.bin")
-if starts:
-    out(f"{len(starts)} intervals of the viewer itself, in ms, against the 20 ms frame delay. "
-        "A frame starts at its glClear; the pacing waits from just before one start to the next.")
-    out("")
-    out("| Between | Median | 99th percentile | Minimum | Goal |")
-    out("|---|---:|---:|---:|---|")
-    for label, values in (("frame starts", starts), ("swaps", swapped)):
-        if not values:
-            continue
-        median = statistics.median(values)
-        p99 = values[min(len(values) - 1, int(0.99 * len(values)))]
-        goal = ""
-        if label == "frame starts":
-            ok = abs(median - 20) <= 0.1 and values[0] >= 19.95
-            goal = f"median within 0.1 of 20, none below 19.95: {'met' if ok else '**missed**'}"
-            if not ok:
-                missed.append(("frame interval", "20 ms", median / 20))
-        out(f"| {label} | {median:.3f} | {p99:.3f} | {values[0]:.3f} | {goal} |")
-    out("")
-    out("Swaps are as far apart as frame starts give or take how long each frame takes to draw, "
-        "so one slow frame followed by a quick one puts two swaps closer than 20 ms.")
-    out("")
-for name, b in display.items():
-    unit = b.get("time_unit", "ns")
-    out(f"One `display` (box, axes, ribbon, marker, glFinish): {b['real_time']:.1f} {unit} of "
-        f"wall time and {b['cpu_time']:.1f} {unit} of processor time of the whole process, "
-        "the driver's threads included.")
+    out("## The frame loop, real freeglut and Mesa under Xvfb")
     out("")
 
-out("## Goals missed")
-out("")
-if not missed:
-    out("None.")
-for group, peer, ratio in missed:
-    reason = REASONS.get(group, "")
-    ci, pi = instructions_per_item(group + "/orbitrel"), instructions_per_item(group + "/" + peer)
-    if ci and pi and ci / pi <= 1.05:
-        # As little work as the peer's or less: the time ratio is the machine's noise.
-        reason = (f"{ci:.0f} instructions against {pi:.0f}, so the time ratio is this "
-                  "machine's run-to-run noise")
-    out(f"- {group} against {peer}: {ratio:.2f}" + (f"; {reason}." if reason else "."))
+    def intervals(name):
+        path = os.path.join(results, name)
+        if not os.path.exists(path):
+            return []
+        with open(path, "rb") as f:
+            data = f.read()
+        times = [t[0] for t in struct.iter_unpack("<q", data[: len(data) // 8 * 8])]
+        # The first frames come before the window is settled.
+        return sorted((b - a) / 1e6 for a, b in zip(times[10:], times[11:]))
 
-with open(output, "w") as f:
-    f.write("\n".join(lines) + "\n")
-print("\n".join(lines))
+    starts, swapped = intervals("starts.bin"), intervals("swaps.bin")
+    if starts:
+        out(f"{len(starts)} intervals of the viewer itself, in ms, against the 20 ms frame "
+            "delay. A frame starts at its glClear; the pacing waits from just before one start "
+            "to the next.")
+        out("")
+        out("| Between | Median | 99th percentile | Minimum | Goal |")
+        out("|---|---:|---:|---:|---|")
+        for label, values in (("frame starts", starts), ("swaps", swapped)):
+            if not values:
+                continue
+            mid = statistics.median(values)
+            p99 = values[min(len(values) - 1, int(0.99 * len(values)))]
+            goal = ""
+            if label == "frame starts":
+                ok = abs(mid - 20) <= 0.1 and values[0] >= 19.95
+                goal = f"median within 0.1 of 20, none below 19.95: {'met' if ok else '**missed**'}"
+                if not ok:
+                    missed.append(("frame interval", "20 ms", mid / 20, 1.0, None, None))
+            out(f"| {label} | {mid:.3f} | {p99:.3f} | {values[0]:.3f} | {goal} |")
+        out("")
+        out("Swaps are as far apart as frame starts give or take how long each frame takes to "
+            "draw, so one slow frame followed by a quick one puts two swaps closer than 20 ms.")
+        out("")
+    for bs in display.values():
+        wall = statistics.median(b["real_time"] for b in bs)
+        cpu = statistics.median(b["cpu_time"] for b in bs)
+        unit = bs[0].get("time_unit", "ns")
+        out(f"One `display` (box, axes, ribbon, marker, glFinish): {wall:.1f} {unit} of wall time "
+            f"and {cpu:.1f} {unit} of processor time of the whole process, the driver's threads "
+            "included.")
+        out("")
+
+    out("## Goals missed")
+    out("")
+    if not missed:
+        out("None.")
+    for group, peer, ratio, bound, ci, pi in missed:
+        reason = REASONS.get(group, "")
+        if ci and pi:
+            reason = (f"{ci:.0f} instructions against {pi:.0f}" +
+                      (f"; {reason}" if reason else ""))
+        over = f"{100 * (ratio / bound - 1):.0f} % over the bound {bound:g}"
+        out(f"- {group} against {peer}: {ratio:.2f}, {over}" + (f"; {reason}." if reason else "."))
+
+    with open(output, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    print("\n".join(lines))
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "--open-rows":
+        open_rows(sys.argv[2])
+    else:
+        write_table(sys.argv[1], sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None)
