@@ -1,35 +1,172 @@
 #include "vectormatrix.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
-cSpin::cSpin(cVector3 v) : angle(v.magnitude()), axis(v), dimension(3) {
-    axis.normalize();
-}
+// The axis is normalized as a local and stored once: normalized in place, its two 4-byte stores
+// would be read back as one 8-byte load that waits for them.
+cSpin::cSpin(cVector3 v) : angle(v.magnitude()), axis(v.normalized()), dimension(3) {}
 
-cSpin::cSpin(float angle, cVector3 axis) : angle(angle), axis(axis), dimension(3) {
-    this->axis.normalize();
-}
+cSpin::cSpin(float angle, cVector3 axis) : angle(angle), axis(axis.normalized()), dimension(3) {}
 
 cSpin::cSpin(float angle) : angle(angle), axis(0, 0, 1), dimension(2) {}
+
+namespace {
+
+// sin and cos of a float angle as the C runtime's double sin and cos give them once rounded to
+// float, in a fraction of their time: the angle reduced by pi/32 in three parts, the sine and
+// cosine of the remainder by short polynomials, and the sum formulas with a table of the sines
+// of multiples of pi/32; both results are a few double units in the last place from the true
+// values. Whenever either lies within 2^14 such units of a point halfway between two floats,
+// the two could round apart, and the runtime's own sin and cos decide. Beyond the fast range
+// and for tiny angles the runtime decides too.
+
+// pi/32 in three parts: the first two short enough that k times them is exact for the k of the
+// fast range (below 2^14), and the rest.
+constexpr double kStepHigh = 0x1.921fb544p-4;
+constexpr double kStepMiddle = 0x1.0b4611a6p-38;
+constexpr double kStepLow = 0x1.3198a2e037073p-73;
+constexpr double kStepsPerRadian = 0x1.45f306dc9c883p+3;  // 32 / pi
+// Adding and subtracting 1.5 * 2^52 rounds a double of magnitude below 2^51 to an integer.
+constexpr double kRoundingShift = 0x1.8p52;
+constexpr double kFastMagnitudeMin = 0x1p-20, kFastMagnitudeMax = 0x1p10;
+
+// sin(j pi / 32) for j = 0 to 63; the cosine is the entry 16 further on.
+constexpr double kSines[64] = {
+    0.0,
+    0x1.917a6bc29b42cp-4,
+    0x1.8f8b83c69a60bp-3,
+    0x1.294062ed59f06p-2,
+    0x1.87de2a6aea963p-2,
+    0x1.e2b5d3806f63bp-2,
+    0x1.1c73b39ae68c8p-1,
+    0x1.44cf325091dd6p-1,
+    0x1.6a09e667f3bcdp-1,
+    0x1.8bc806b151741p-1,
+    0x1.a9b66290ea1a3p-1,
+    0x1.c38b2f180bdb1p-1,
+    0x1.d906bcf328d46p-1,
+    0x1.e9f4156c62ddap-1,
+    0x1.f6297cff75cb0p-1,
+    0x1.fd88da3d12526p-1,
+    0x1.0000000000000p+0,
+    0x1.fd88da3d12526p-1,
+    0x1.f6297cff75cb0p-1,
+    0x1.e9f4156c62ddap-1,
+    0x1.d906bcf328d46p-1,
+    0x1.c38b2f180bdb1p-1,
+    0x1.a9b66290ea1a3p-1,
+    0x1.8bc806b151741p-1,
+    0x1.6a09e667f3bcdp-1,
+    0x1.44cf325091dd6p-1,
+    0x1.1c73b39ae68c8p-1,
+    0x1.e2b5d3806f63bp-2,
+    0x1.87de2a6aea963p-2,
+    0x1.294062ed59f06p-2,
+    0x1.8f8b83c69a60bp-3,
+    0x1.917a6bc29b42cp-4,
+    0.0,
+    -0x1.917a6bc29b42cp-4,
+    -0x1.8f8b83c69a60bp-3,
+    -0x1.294062ed59f06p-2,
+    -0x1.87de2a6aea963p-2,
+    -0x1.e2b5d3806f63bp-2,
+    -0x1.1c73b39ae68c8p-1,
+    -0x1.44cf325091dd6p-1,
+    -0x1.6a09e667f3bcdp-1,
+    -0x1.8bc806b151741p-1,
+    -0x1.a9b66290ea1a3p-1,
+    -0x1.c38b2f180bdb1p-1,
+    -0x1.d906bcf328d46p-1,
+    -0x1.e9f4156c62ddap-1,
+    -0x1.f6297cff75cb0p-1,
+    -0x1.fd88da3d12526p-1,
+    -0x1.0000000000000p+0,
+    -0x1.fd88da3d12526p-1,
+    -0x1.f6297cff75cb0p-1,
+    -0x1.e9f4156c62ddap-1,
+    -0x1.d906bcf328d46p-1,
+    -0x1.c38b2f180bdb1p-1,
+    -0x1.a9b66290ea1a3p-1,
+    -0x1.8bc806b151741p-1,
+    -0x1.6a09e667f3bcdp-1,
+    -0x1.44cf325091dd6p-1,
+    -0x1.1c73b39ae68c8p-1,
+    -0x1.e2b5d3806f63bp-2,
+    -0x1.87de2a6aea963p-2,
+    -0x1.294062ed59f06p-2,
+    -0x1.8f8b83c69a60bp-3,
+    -0x1.917a6bc29b42cp-4,
+};
+
+// Whether the float nearest d may be a different one for a d a few thousand units away: d is
+// within 2^14 units of a halfway point. Only for d of the normal floats' range, which the sines
+// and cosines of the fast range never leave: a float angle from 2^-20 to 2^10 is further than
+// 2^-60 from every multiple of pi/2.
+bool nearFloatMidpoint(double d) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    // The 29 bits a double carries beyond a float; halfway is 2^28.
+    const uint64_t below = bits & ((uint64_t(1) << 29) - 1);
+    return below - ((uint64_t(1) << 28) - (uint64_t(1) << 14)) < (uint64_t(1) << 15);
+}
+
+// The fast sine and cosine of x; false where the runtime's must be taken.
+bool fastSinCos(double x, double& sine, double& cosine) {
+    if (!(std::fabs(x) >= kFastMagnitudeMin && std::fabs(x) <= kFastMagnitudeMax)) return false;
+    const double k = (x * kStepsPerRadian + kRoundingShift) - kRoundingShift;
+    // |r| <= pi/64: the Taylor terms left out are below 2^-57 of the sine and the cosine.
+    const double r = ((x - k * kStepHigh) - k * kStepMiddle) - k * kStepLow;
+    // The polynomials in pieces side by side rather than in one chain: the same terms, a
+    // shorter wait.
+    const double z = r * r, z2 = z * z;
+    const double sr = r + (r * z) * ((-1.0 / 6 + z * (1.0 / 120)) + z2 * (-1.0 / 5040));
+    const double cr =
+        (1 + z * (-0.5 + z * (1.0 / 24))) + (z2 * z) * (-1.0 / 720 + z * (1.0 / 40320));
+    const unsigned j = static_cast<unsigned>(static_cast<int64_t>(k)) & 63;
+    const double sj = kSines[j], cj = kSines[(j + 16) & 63];
+    sine = sj * cr + cj * sr;
+    cosine = cj * cr - sj * sr;
+    return !nearFloatMidpoint(sine) && !nearFloatMidpoint(cosine);
+}
+
+// A row stored whole: a caller copying the matrix reads it 16 bytes at a time, and a load that
+// spans several smaller stores waits until they have left the store buffer.
+void storeRow(float* to, float a, float b, float c, float d) {
+#if defined(__GNUC__)
+    typedef float Row __attribute__((vector_size(16)));
+    const Row row = {a, b, c, d};
+    std::memcpy(to, &row, sizeof row);
+#else
+    to[0] = a;
+    to[1] = b;
+    to[2] = c;
+    to[3] = d;
+#endif
+}
+
+}  // namespace
 
 cMatrix3 rotation(const cSpin& spin) {
     cMatrix3 m;
     if (spin.getAngle() == 0) return m;
-    const float c = static_cast<float>(std::cos(double(spin.getAngle())));
-    const float s = static_cast<float>(std::sin(double(spin.getAngle())));
+    const double angle = spin.getAngle();
+    double sine, cosine;
+    if (!fastSinCos(angle, sine, cosine)) {
+        sine = std::sin(angle);
+        cosine = std::cos(angle);
+    }
+    const float c = static_cast<float>(cosine);
+    const float s = static_cast<float>(sine);
     const float t = 1 - c;
     const cVector3 a = spin.getAxis();
     const float x = a.x, y = a.y, z = a.z;
     float* e = m.elements;
-    e[0] = x * x * t + c;
-    e[1] = x * y * t - z * s;
-    e[2] = x * z * t + y * s;
-    e[4] = x * y * t + z * s;
-    e[5] = y * y * t + c;
-    e[6] = y * z * t - x * s;
-    e[8] = x * z * t - y * s;
-    e[9] = y * z * t + x * s;
-    e[10] = z * z * t + c;
+    storeRow(e, x * x * t + c, x * y * t - z * s, x * z * t + y * s, 0);
+    storeRow(e + 4, x * y * t + z * s, y * y * t + c, y * z * t - x * s, 0);
+    storeRow(e + 8, x * z * t - y * s, y * z * t + x * s, z * z * t + c, 0);
+    storeRow(e + 12, 0, 0, 0, 1);
     return m;
 }
 

@@ -2,9 +2,13 @@
 
 #include <cfloat>
 #include <charconv>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <locale>
 #include <ostream>
+#include <streambuf>
 #include <system_error>
 
 static void writeNumber(std::ostream& os, float value) {
@@ -73,52 +77,88 @@ static float clampToFloat(double d) {
     return static_cast<float>(d);
 }
 
-static void readNumber(std::istream& is, float& target) {
-    if (!is.good()) {
-        is.setstate(std::ios::failbit);
-        return;
-    }
-    if (is.tie()) is.tie()->flush();
-    std::streambuf* in = is.rdbuf();
-    const int eof = std::char_traits<char>::eof();
-    int c = in->sgetc();
-    if (is.flags() & std::ios::skipws) {
-        const auto& ctype = std::use_facet<std::ctype<char>>(is.getloc());
-        while (c != eof && ctype.is(std::ctype_base::space, char(c))) c = in->snextc();
-    }
-    if (c == eof) {
-        is.setstate(std::ios::eofbit | std::ios::failbit);
-        return;
-    }
+namespace {
 
-    char text[20];
-    int n = 0;
+bool isDigit(char ch) {
+    return static_cast<unsigned char>(ch - '0') < 10;
+}
+
+// Which characters continue a number: a sign first or right after the exponent marker, digits,
+// one point before the marker, one marker.
+struct NumberText {
+    int length = 0;
     bool digitBeforeMarker = false, point = false, marker = false;
-    while (n < 20 && c != eof) {
-        const char ch = char(c);
-        if (ch >= '0' && ch <= '9') {
+    char last = 0;
+
+    /// Takes ch into the number when it continues it.
+    bool take(char ch) {
+        if (isDigit(ch)) {
             digitBeforeMarker |= !marker;
-        } else if (ch == '+' || ch == '-') {
-            if (n != 0 && !(marker && (text[n - 1] == 'e' || text[n - 1] == 'E'))) break;
         } else if (ch == '.') {
-            if (point || marker) break;
+            if (point || marker) return false;
             point = true;
         } else if (ch == 'e' || ch == 'E') {
-            if (marker) break;
+            if (marker) return false;
             marker = true;
+        } else if (ch == '+' || ch == '-') {
+            if (length != 0 && !(marker && (last == 'e' || last == 'E'))) return false;
         } else {
-            break;
+            return false;
         }
-        text[n++] = ch;
-        c = in->snextc();
+        last = ch;
+        length++;
+        return true;
     }
-    if (c == eof) is.setstate(std::ios::eofbit);
-    bool failed = n == 20 || !digitBeforeMarker;
 
+    /// Takes n digits, the last of them last.
+    void takeDigits(std::ptrdiff_t n, char lastDigit) {
+        digitBeforeMarker |= !marker;
+        last = lastDigit;
+        length += static_cast<int>(n);
+    }
+};
+
+// The double nearest a number of digits with an optional sign and point and no exponent, as
+// strtod gives it, when that is one correctly rounded operation on exact operands: at most 2^53
+// without the point, divided by at most 10^22. False when it is not.
+bool shortDecimal(const char* p, const char* end, double& d) {
+    static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = *p == '-';
+    p += negative || *p == '+';
+    uint64_t digits = 0;
+    int fraction = 0;
+    bool point = false;
+    for (; p < end; p++) {
+        if (*p == '.') {
+            point = true;
+            continue;
+        }
+        digits = digits * 10 + uint64_t(*p - '0');  // at most 19 digits: no overflow
+        fraction += point;
+    }
+    if (digits > (uint64_t(1) << 53) || fraction > 22) return false;
+    d = double(digits) / kPowers[fraction];
+    if (negative) d = -d;
+    return true;
+}
+
+// Converts and stores the number taken, or sets the fail state.
+void store(std::istream& is, const char* text, int length, bool digitBeforeMarker, bool marker,
+           float& target) {
+    if (length < 20 && digitBeforeMarker && !marker) {
+        double d;
+        if (shortDecimal(text, text + length, d)) {
+            target = clampToFloat(d);
+            return;
+        }
+    }
+    bool failed = length == 20 || !digitBeforeMarker;
     // from_chars reads the longest valid prefix, the same value strtod gives in the "C" locale,
     // whatever locale the program has set. It takes no '+'.
-    const char* begin = text + (n > 0 && text[0] == '+');
-    const char* end = text + n;
+    const char* begin = text + (length > 0 && text[0] == '+');
+    const char* end = text + length;
     double d = 0;
     const std::from_chars_result r = std::from_chars(begin, end, d);
     if (r.ec == std::errc::invalid_argument) {
@@ -134,20 +174,117 @@ static void readNumber(std::istream& is, float& target) {
     if (failed) is.setstate(std::ios::failbit);
 }
 
+// The get area of a stream buffer, whose pointers are protected members.
+struct GetArea : std::streambuf {
+    static char* next(std::streambuf* in) { return (in->*&GetArea::gptr)(); }
+    static char* end(std::streambuf* in) { return (in->*&GetArea::egptr)(); }
+    static void advance(std::streambuf* in, int n) { (in->*&GetArea::gbump)(n); }
+};
+
+// Reads the numbers of one value from a stream; the stream's character classes are looked up
+// once for all of them.
+class NumberReader {
+  public:
+    explicit NumberReader(std::istream& is) : is(is) {}
+
+    void read(float& target) {
+        if (!is.good()) {
+            is.setstate(std::ios::failbit);
+            return;
+        }
+        if (is.tie()) is.tie()->flush();
+        if (!readBuffered(target)) readByCharacter(target);
+    }
+
+  private:
+    std::istream& is;
+    const std::ctype<char>* classes = nullptr;
+
+    const std::ctype<char>& ctype() {
+        if (!classes) classes = &std::use_facet<std::ctype<char>>(is.getloc());
+        return *classes;
+    }
+
+    // Straight from the get area, when it holds the whitespace, the number and the character
+    // after it: then the input cannot end within the number, and the character after it stays
+    // where it is. False, having read nothing, when it does not.
+    bool readBuffered(float& target) {
+        std::streambuf* in = is.rdbuf();
+        const char* const start = GetArea::next(in);
+        const char* const end = GetArea::end(in);
+        if (start == nullptr) return false;
+        const char* p = start;
+        if (is.flags() & std::ios::skipws) {
+            const std::ctype<char>& spaces = ctype();
+            while (p < end && spaces.is(std::ctype_base::space, *p)) p++;
+        }
+        const char* const text = p;
+        NumberText number;
+        while (number.length < 20 && p < end) {
+            if (isDigit(*p)) {
+                // A run of digits at once: each continues the number.
+                const char* const limit =
+                    end - p > 20 - number.length ? p + (20 - number.length) : end;
+                const char* q = p + 1;
+                while (q < limit && isDigit(*q)) q++;
+                number.takeDigits(q - p, q[-1]);
+                p = q;
+            } else if (number.take(*p)) {
+                p++;
+            } else {
+                break;
+            }
+        }
+        if (p >= end || p - start > INT_MAX) return false;
+        GetArea::advance(in, static_cast<int>(p - start));
+        store(is, text, number.length, number.digitBeforeMarker, number.marker, target);
+        return true;
+    }
+
+    // One character at a time through the stream buffer's public interface.
+    void readByCharacter(float& target) {
+        std::streambuf* in = is.rdbuf();
+        const int eof = std::char_traits<char>::eof();
+        int c = in->sgetc();
+        if (is.flags() & std::ios::skipws) {
+            const std::ctype<char>& spaces = ctype();
+            while (c != eof && spaces.is(std::ctype_base::space, char(c))) c = in->snextc();
+        }
+        if (c == eof) {
+            is.setstate(std::ios::eofbit | std::ios::failbit);
+            return;
+        }
+        char text[20];
+        NumberText number;
+        while (number.length < 20 && c != eof) {
+            const char ch = char(c);
+            if (!number.take(ch)) break;
+            text[number.length - 1] = ch;
+            c = in->snextc();
+        }
+        if (c == eof) is.setstate(std::ios::eofbit);
+        store(is, text, number.length, number.digitBeforeMarker, number.marker, target);
+    }
+};
+
+}  // namespace
+
 std::istream& operator>>(std::istream& is, cVector3& v) {
-    readNumber(is, v.x);
-    readNumber(is, v.y);
-    readNumber(is, v.z);
+    NumberReader numbers(is);
+    numbers.read(v.x);
+    numbers.read(v.y);
+    numbers.read(v.z);
     return is;
 }
 
 std::istream& operator>>(std::istream& is, cMatrix3& m) {
-    for (float& e : m.elements) readNumber(is, e);
+    NumberReader numbers(is);
+    for (float& e : m.elements) numbers.read(e);
     return is;
 }
 
 std::istream& operator>>(std::istream& is, cSpin& spin) {
-    readNumber(is, spin.angle);
+    NumberReader(is).read(spin.angle);
     is >> spin.axis;
     int dimension;
     if (is >> dimension) spin.dimension = dimension;

@@ -1,0 +1,256 @@
+// Checks rotation() and the cSpin constructors bit for bit against their plain formulas: the
+// runtime's double sin and cos of every float angle (or of an evenly spread subset), and random
+// spins whose angles and axes run across all magnitudes, the specials and the angles whose sine
+// or cosine lies next to a float rounding midpoint.
+//
+//     orbitrel_rotation_exactness [--quick] [--threads N] [--spins N]
+//
+// By default every one of the 2^32 float angles is tried, about half a minute on eight threads;
+// --quick tries 2^20 of them spread over all magnitudes plus one dense window.
+#include <vectormatrix.h>
+
+#include <atomic>
+#include <cfloat>
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The plain forms: the constructor normalizing its axis in place, and the rotation taking the
+// runtime's sine and cosine.
+cVector3 plainAxis(cVector3 axis) {
+    axis.normalize();
+    return axis;
+}
+
+cMatrix3 plainRotation(float angle, const cVector3& axis) {
+    cMatrix3 m;
+    if (angle == 0) return m;
+    const float c = static_cast<float>(std::cos(double(angle)));
+    const float s = static_cast<float>(std::sin(double(angle)));
+    const float t = 1 - c;
+    const float x = axis.x, y = axis.y, z = axis.z;
+    float* e = m.elements;
+    e[0] = x * x * t + c;
+    e[1] = x * y * t - z * s;
+    e[2] = x * z * t + y * s;
+    e[4] = x * y * t + z * s;
+    e[5] = y * y * t + c;
+    e[6] = y * z * t - x * s;
+    e[8] = x * z * t - y * s;
+    e[9] = y * z * t + x * s;
+    e[10] = z * z * t + c;
+    return m;
+}
+
+float fromBits(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+bool sameBits(const void* a, const void* b, size_t n) {
+    return std::memcmp(a, b, n) == 0;
+}
+
+struct Tally {
+    std::atomic<uint64_t> tried{0}, differ{0};
+    std::mutex printing;
+
+    void report(const std::string& what) {
+        differ++;
+        std::lock_guard<std::mutex> lock(printing);
+        if (differ <= 10) std::fprintf(stderr, "differs: %s\n", what.c_str());
+    }
+};
+
+std::string describe(float angle, const cVector3& axis) {
+    char text[160];
+    std::snprintf(text, sizeof text, "angle %a about (%a, %a, %a)", double(angle), double(axis.x),
+                  double(axis.y), double(axis.z));
+    return text;
+}
+
+// The spin from an angle and an axis, and the one from a rotation vector, against the plain
+// forms; then their rotations.
+void checkSpin(float angle, const cVector3& axis, Tally& tally) {
+    tally.tried++;
+    const cSpin spin(angle, axis);
+    const cVector3 want = plainAxis(axis), got = spin.getAxis();
+    const float gotAngle = spin.getAngle();
+    if (!sameBits(&want, &got, sizeof want) || !sameBits(&gotAngle, &angle, sizeof angle)) {
+        tally.report("cSpin(angle, axis): " + describe(angle, axis));
+        return;
+    }
+    const cMatrix3 r = rotation(spin), p = plainRotation(angle, want);
+    if (!sameBits(r.elements, p.elements, sizeof r.elements)) {
+        tally.report("rotation: " + describe(angle, axis));
+        return;
+    }
+    const cSpin fromVector(axis);
+    const float length = axis.magnitude();
+    const cVector3 vectorAxis = fromVector.getAxis();
+    const float vectorAngle = fromVector.getAngle();
+    if (!sameBits(&vectorAxis, &want, sizeof want) ||
+        !sameBits(&vectorAngle, &length, sizeof length)) {
+        tally.report("cSpin(v): " + describe(0, axis));
+    }
+}
+
+// rotation about z shows the rounded cosine and sine as elements 0 and 4; the whole matrix is
+// compared.
+void checkAngle(float angle, Tally& tally) {
+    tally.tried++;
+    const cMatrix3 r = rotation(cSpin(angle, cVector3(0, 0, 1)));
+    const cMatrix3 p = plainRotation(angle, cVector3(0, 0, 1));
+    if (!sameBits(r.elements, p.elements, sizeof r.elements)) {
+        tally.report("sine or cosine: " + describe(angle, cVector3(0, 0, 1)));
+    }
+}
+
+// Every angle whose bits are first + i * stride for i below count, split over the threads.
+void sweepAngles(uint64_t first, uint64_t stride, uint64_t count, int threads, Tally& tally) {
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; t++) {
+        workers.emplace_back([=, &tally] {
+            for (uint64_t i = uint64_t(t); i < count; i += uint64_t(threads)) {
+                checkAngle(fromBits(uint32_t(first + i * stride)), tally);
+            }
+        });
+    }
+    for (std::thread& w : workers) w.join();
+}
+
+// A float of any magnitude and either sign, a special now and then.
+float anyFloat(std::mt19937_64& rng) {
+    static const float specials[] = {0.0f,
+                                     -0.0f,
+                                     std::numeric_limits<float>::infinity(),
+                                     -std::numeric_limits<float>::infinity(),
+                                     std::numeric_limits<float>::quiet_NaN(),
+                                     FLT_MAX,
+                                     -FLT_MAX,
+                                     FLT_MIN,
+                                     std::numeric_limits<float>::denorm_min(),
+                                     1e-5f,
+                                     9.99999e-6f,
+                                     1.0f,
+                                     -1.0f};
+    const uint64_t r = rng();
+    if (r % 64 == 0) return specials[(r >> 8) % (sizeof specials / sizeof specials[0])];
+    return fromBits(uint32_t(r >> 32));
+}
+
+// Angles: a quarter of any magnitude, a quarter within a few turns, a quarter close to a
+// multiple of pi/2, a quarter whose sine or cosine lies close to a float rounding midpoint.
+float anyAngle(std::mt19937_64& rng) {
+    std::uniform_real_distribution<float> turns(-20, 20);
+    switch (rng() % 4) {
+        case 0:
+            return anyFloat(rng);
+        case 1:
+            return turns(rng);
+        case 2: {
+            const double k = std::round(turns(rng) * 2);
+            float a = static_cast<float>(k * 1.5707963267948966);
+            for (uint64_t steps = rng() % 8; steps > 0; steps--) {
+                a = std::nextafter(a, rng() % 2 ? INFINITY : -INFINITY);
+            }
+            return a;
+        }
+        default: {
+            // Walk up from a random angle to the first whose sine or cosine has its 29 extra
+            // bits within 2^16 of halfway.
+            float a = turns(rng);
+            for (int i = 0; i < 1 << 20; i++) {
+                for (double v : {std::sin(double(a)), std::cos(double(a))}) {
+                    uint64_t bits;
+                    std::memcpy(&bits, &v, sizeof bits);
+                    const int64_t below = int64_t(bits & ((uint64_t(1) << 29) - 1));
+                    if (std::llabs(below - (int64_t(1) << 28)) < (int64_t(1) << 16)) return a;
+                }
+                a = std::nextafter(a, INFINITY);
+            }
+            return a;
+        }
+    }
+}
+
+// Axes: any magnitude per component, unit-ish, tiny (below the zero tolerance), huge (beyond
+// float's squared range), with specials.
+cVector3 anyAxis(std::mt19937_64& rng) {
+    std::uniform_real_distribution<float> unit(-1, 1);
+    const float scales[] = {1.0f, 1e-6f, 1e-20f, 1e20f, 3e38f};
+    switch (rng() % 3) {
+        case 0:
+            return cVector3(anyFloat(rng), anyFloat(rng), anyFloat(rng));
+        default: {
+            const float s = scales[rng() % 5];
+            return cVector3(unit(rng) * s, unit(rng) * s, unit(rng) * s);
+        }
+    }
+}
+
+void randomSpins(uint64_t count, int threads, Tally& tally) {
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; t++) {
+        workers.emplace_back([=, &tally] {
+            std::mt19937_64 rng(0x5eed + uint64_t(t));
+            for (uint64_t i = uint64_t(t); i < count; i += uint64_t(threads)) {
+                checkSpin(anyAngle(rng), anyAxis(rng), tally);
+            }
+        });
+    }
+    for (std::thread& w : workers) w.join();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool quick = false;
+    int threads = 8;
+    uint64_t spins = 10'000'000;
+    for (int i = 1; i < argc; i++) {
+        const std::string a = argv[i];
+        if (a == "--quick") {
+            quick = true;
+            spins = 200'000;
+        } else if (a == "--threads" && i + 1 < argc) {
+            threads = std::max(1, std::atoi(argv[++i]));
+        } else if (a == "--spins" && i + 1 < argc) {
+            spins = std::strtoull(argv[++i], nullptr, 10);
+        } else {
+            std::fprintf(stderr, "usage: %s [--quick] [--threads N] [--spins N]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    Tally angles;
+    if (quick) {
+        // 2^20 angles 4096 bit patterns apart (an odd stride would do as well), and every float
+        // in [1, 1.125), where many sines and cosines fall close to a midpoint.
+        sweepAngles(1234, 4096, uint64_t(1) << 20, threads, angles);
+        const uint32_t one = 0x3f800000u;
+        sweepAngles(one, 1, uint64_t(1) << 20, threads, angles);
+    } else {
+        sweepAngles(0, 1, uint64_t(1) << 32, threads, angles);
+    }
+    std::printf("angles: %" PRIu64 " tried, %" PRIu64 " with a different sine, cosine or matrix\n",
+                angles.tried.load(), angles.differ.load());
+
+    Tally random;
+    randomSpins(spins, threads, random);
+    std::printf("random spins: %" PRIu64 " tried, %" PRIu64 " with a different axis or matrix\n",
+                random.tried.load(), random.differ.load());
+    return angles.differ == 0 && random.differ == 0 ? 0 : 1;
+}
