@@ -7,6 +7,8 @@
 //
 // By default every one of the 2^32 float angles is tried, about half a minute on eight threads;
 // --quick tries 2^20 of them spread over all magnitudes plus one dense window.
+#include "exactness.h"
+
 #include <vectormatrix.h>
 
 #include <atomic>
@@ -51,12 +53,6 @@ cMatrix3 plainRotation(float angle, const cVector3& axis) {
     e[9] = y * z * t + x * s;
     e[10] = z * z * t + c;
     return m;
-}
-
-float fromBits(uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
 }
 
 bool sameBits(const void* a, const void* b, size_t n) {
@@ -124,31 +120,11 @@ void sweepAngles(uint64_t first, uint64_t stride, uint64_t count, int threads, T
     for (int t = 0; t < threads; t++) {
         workers.emplace_back([=, &tally] {
             for (uint64_t i = uint64_t(t); i < count; i += uint64_t(threads)) {
-                checkAngle(fromBits(uint32_t(first + i * stride)), tally);
+                checkAngle(floatFromBits(uint32_t(first + i * stride)), tally);
             }
         });
     }
     for (std::thread& w : workers) w.join();
-}
-
-// A float of any magnitude and either sign, a special now and then.
-float anyFloat(std::mt19937_64& rng) {
-    static const float specials[] = {0.0f,
-                                     -0.0f,
-                                     std::numeric_limits<float>::infinity(),
-                                     -std::numeric_limits<float>::infinity(),
-                                     std::numeric_limits<float>::quiet_NaN(),
-                                     FLT_MAX,
-                                     -FLT_MAX,
-                                     FLT_MIN,
-                                     std::numeric_limits<float>::denorm_min(),
-                                     1e-5f,
-                                     9.99999e-6f,
-                                     1.0f,
-                                     -1.0f};
-    const uint64_t r = rng();
-    if (r % 64 == 0) return specials[(r >> 8) % (sizeof specials / sizeof specials[0])];
-    return fromBits(uint32_t(r >> 32));
 }
 
 // Angles: a quarter of any magnitude, a quarter within a few turns, a quarter close to a

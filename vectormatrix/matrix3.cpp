@@ -1,6 +1,7 @@
 #include "vectormatrix.h"
 
 #include "check.h"
+#include "rows.h"
 
 #include <cmath>
 
@@ -19,8 +20,11 @@ cMatrix3::cMatrix3(cVector3 xAxis, cVector3 yAxis, cVector3 zAxis, cVector3 orig
 }
 
 void cMatrix3::setIdentity() {
-    for (int r = 0; r < 4; r++)
-        for (int c = 0; c < 4; c++) elements[4 * r + c] = r == c ? 1.0f : 0.0f;
+    using namespace vectormatrix_rows;
+    store(elements, row(1, 0, 0, 0));
+    store(elements + 4, row(0, 1, 0, 0));
+    store(elements + 8, row(0, 0, 1, 0));
+    store(elements + 12, row(0, 0, 0, 1));
 }
 
 void cMatrix3::set(float v0, float v1, float v2, float v3, float v4, float v5, float v6, float v7,
@@ -64,32 +68,38 @@ cMatrix3 cMatrix3::transpose() const {
 
 // Built without fused multiply-add, which would change these float sums.
 cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b) {
+    using namespace vectormatrix_rows;
+    // Each element sums its products for k = 0 to 3 in order, from 0, the four columns of a row
+    // side by side.
+    const Row b0 = load(b.elements), b1 = load(b.elements + 4), b2 = load(b.elements + 8),
+              b3 = load(b.elements + 12);
     cMatrix3 c;
     for (int r = 0; r < 3; r++) {
-        // Each element still sums its products for k = 0 to 3 in order, from 0; running the
-        // four columns side by side lets them share a vector register.
-        float sum[4] = {0, 0, 0, 0};
-        for (int k = 0; k < 4; k++) {
-            const float f = a.elements[4 * r + k];
-            for (int col = 0; col < 4; col++) sum[col] = f * b.elements[4 * k + col] + sum[col];
-        }
-        for (int col = 0; col < 4; col++) c.elements[4 * r + col] = sum[col];
+        const float* f = a.elements + 4 * r;
+        Row sum = row(f[0], f[0], f[0], f[0]) * b0 + row(0, 0, 0, 0);
+        sum = row(f[1], f[1], f[1], f[1]) * b1 + sum;
+        sum = row(f[2], f[2], f[2], f[2]) * b2 + sum;
+        sum = row(f[3], f[3], f[3], f[3]) * b3 + sum;
+        store(c.elements + 4 * r, sum);
     }
+    store(c.elements + 12, row(0, 0, 0, 1));
     return c;
 }
 
 cMatrix3 cMatrix3::inverse() const {
-    cMatrix3 r;
+    using namespace vectormatrix_rows;
     const float* e = elements;
-    for (int row = 0; row < 3; row++) {
-        // In a local, the running translation need not be reloaded after every store.
-        float t = 0;
-        for (int c = 0; c < 3; c++) {
-            r.elements[4 * row + c] = e[4 * c + row];
-            t = t - e[4 * c + row] * e[4 * c + 3];
-        }
-        r.elements[4 * row + 3] = t;
+    // The running translations of the three rows side by side: lane i is row i's.
+    Row t = row(0, 0, 0, 0);
+    for (int c = 0; c < 3; c++) {
+        const float shift = e[4 * c + 3];
+        t = t - load(e + 4 * c) * row(shift, shift, shift, shift);
     }
+    cMatrix3 r;
+    store(r.elements, row(e[0], e[4], e[8], t[0]));
+    store(r.elements + 4, row(e[1], e[5], e[9], t[1]));
+    store(r.elements + 8, row(e[2], e[6], e[10], t[2]));
+    store(r.elements + 12, row(0, 0, 0, 1));
     return r;
 }
 

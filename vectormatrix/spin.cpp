@@ -1,5 +1,7 @@
 #include "vectormatrix.h"
 
+#include "rows.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -131,24 +133,10 @@ bool fastSinCos(double x, double& sine, double& cosine) {
     return !nearFloatMidpoint(sine) && !nearFloatMidpoint(cosine);
 }
 
-// A row stored whole: a caller copying the matrix reads it 16 bytes at a time, and a load that
-// spans several smaller stores waits until they have left the store buffer.
-void storeRow(float* to, float a, float b, float c, float d) {
-#if defined(__GNUC__)
-    typedef float Row __attribute__((vector_size(16)));
-    const Row row = {a, b, c, d};
-    std::memcpy(to, &row, sizeof row);
-#else
-    to[0] = a;
-    to[1] = b;
-    to[2] = c;
-    to[3] = d;
-#endif
-}
-
 }  // namespace
 
 cMatrix3 rotation(const cSpin& spin) {
+    using namespace vectormatrix_rows;
     cMatrix3 m;
     if (spin.getAngle() == 0) return m;
     const double angle = spin.getAngle();
@@ -163,10 +151,10 @@ cMatrix3 rotation(const cSpin& spin) {
     const cVector3 a = spin.getAxis();
     const float x = a.x, y = a.y, z = a.z;
     float* e = m.elements;
-    storeRow(e, x * x * t + c, x * y * t - z * s, x * z * t + y * s, 0);
-    storeRow(e + 4, x * y * t + z * s, y * y * t + c, y * z * t - x * s, 0);
-    storeRow(e + 8, x * z * t - y * s, y * z * t + x * s, z * z * t + c, 0);
-    storeRow(e + 12, 0, 0, 0, 1);
+    store(e, row(x * x * t + c, x * y * t - z * s, x * z * t + y * s, 0));
+    store(e + 4, row(x * y * t + z * s, y * y * t + c, y * z * t - x * s, 0));
+    store(e + 8, row(x * z * t - y * s, y * z * t + x * s, z * z * t + c, 0));
+    store(e + 12, row(0, 0, 0, 1));
     return m;
 }
 

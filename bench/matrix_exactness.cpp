@@ -1,0 +1,148 @@
+// Checks the matrix product, the rigid inverse and the identity, which store whole rows, bit for
+// bit against the plain element-by-element formulas they replaced (kept below as they were), on
+// random matrices: elements of any magnitude with the specials now and then, and rigid motions.
+// Every number must have the same bits; a NaN must come out where the plain formulas give one,
+// and the NaNs whose sign or payload differ are counted apart.
+//
+//     orbitrel_matrix_exactness [--pairs N] [--threads N]
+//
+// By default ten million pairs of matrices.
+#include "exactness.h"
+
+#include <vectormatrix.h>
+
+#include <atomic>
+#include <cfloat>
+#include <cinttypes>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace plain {
+
+void identity(float* e) {
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++) e[4 * r + c] = r == c ? 1.0f : 0.0f;
+}
+
+void product(const cMatrix3& a, const cMatrix3& b, float* c) {
+    identity(c);
+    for (int r = 0; r < 3; r++) {
+        float sum[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4; k++) {
+            const float f = a.elements[4 * r + k];
+            for (int col = 0; col < 4; col++) sum[col] = f * b.elements[4 * k + col] + sum[col];
+        }
+        for (int col = 0; col < 4; col++) c[4 * r + col] = sum[col];
+    }
+}
+
+void inverse(const cMatrix3& m, float* r) {
+    identity(r);
+    const float* e = m.elements;
+    for (int row = 0; row < 3; row++) {
+        float t = 0;
+        for (int c = 0; c < 3; c++) {
+            r[4 * row + c] = e[4 * c + row];
+            t = t - e[4 * c + row] * e[4 * c + 3];
+        }
+        r[4 * row + 3] = t;
+    }
+}
+
+}  // namespace plain
+
+namespace {
+
+cMatrix3 anyMatrix(std::mt19937_64& rng) {
+    if (rng() % 2) {
+        std::uniform_real_distribution<float> d(-10, 10);
+        cMatrix3 m = rotation(cSpin(d(rng), cVector3(d(rng), d(rng), d(rng))));
+        m.translate(cVector3(d(rng), d(rng), d(rng)));
+        return m;
+    }
+    std::uniform_real_distribution<float> d(-10, 10);
+    cMatrix3 m;
+    for (float& e : m.elements) e = rng() % 2 ? d(rng) : anyFloat(rng);
+    return m;
+}
+
+bool same(const float* a, const float* b) {
+    return std::memcmp(a, b, 16 * sizeof(float)) == 0;
+}
+
+// The same numbers, counting any two NaNs as the same: which operand's NaN an operation passes on
+// is the compiler's choice of operand order, in the plain formulas as much as in these.
+bool sameNumbers(const float* a, const float* b) {
+    for (int i = 0; i < 16; i++) {
+        if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+        if (std::memcmp(a + i, b + i, sizeof(float)) != 0) return false;
+    }
+    return true;
+}
+
+struct Count {
+    std::atomic<uint64_t> numbers{0}, nans{0};
+
+    void compare(const float* got, const float* want) {
+        if (same(got, want)) return;
+        if (sameNumbers(got, want)) {
+            nans++;
+        } else {
+            numbers++;
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint64_t pairs = 10'000'000;
+    int threads = 8;
+    for (int i = 1; i < argc; i++) {
+        const std::string a = argv[i];
+        if (a == "--pairs" && i + 1 < argc) {
+            pairs = std::strtoull(argv[++i], nullptr, 10);
+        } else if (a == "--threads" && i + 1 < argc) {
+            threads = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::fprintf(stderr, "usage: %s [--pairs N] [--threads N]\n", argv[0]);
+            return 2;
+        }
+    }
+    float id[16];
+    plain::identity(id);
+    int differ = same(cMatrix3().elements, id) ? 0 : 1;
+    Count products, inverses;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; t++) {
+        workers.emplace_back([&, t] {
+            std::mt19937_64 rng(0x3a7 + uint64_t(t));
+            for (uint64_t i = uint64_t(t); i < pairs; i += uint64_t(threads)) {
+                const cMatrix3 a = anyMatrix(rng), b = anyMatrix(rng);
+                float want[16];
+                plain::product(a, b, want);
+                cMatrix3 inPlace = a;
+                inPlace *= b;
+                products.compare((a * b).elements, want);
+                products.compare(inPlace.elements, want);
+                plain::inverse(a, want);
+                inverses.compare(a.inverse().elements, want);
+            }
+        });
+    }
+    for (std::thread& w : workers) w.join();
+    std::printf("identity: %s; %" PRIu64 " pairs: %" PRIu64 " products and %" PRIu64
+                " inverses with a different number, %" PRIu64 " and %" PRIu64
+                " with another NaN in the same place\n",
+                differ ? "differs" : "same", pairs, products.numbers.load(),
+                inverses.numbers.load(), products.nans.load(), inverses.nans.load());
+    return differ == 0 && products.numbers == 0 && inverses.numbers == 0 ? 0 : 1;
+}
