@@ -370,6 +370,14 @@ std::string number(std::mt19937_64& rng) {
             }
             return s;
         }
+        case 4: {  // 17 to 21 characters, then one that may or may not continue the number
+            std::string s;
+            if (rng() % 2) s += "+-"[rng() % 2];
+            const size_t length = 17 + rng() % 5;
+            const size_t point = rng() % (length + 4);
+            while (s.size() < length) s += s.size() == point ? '.' : char('0' + rng() % 10);
+            return s + ".eE7+- x"[rng() % 8];
+        }
         default: {  // a plain decimal as printed by a stream
             std::uniform_real_distribution<float> d(-100, 100);
             std::snprintf(buffer, sizeof buffer, "%.*g", int(1 + rng() % 9),

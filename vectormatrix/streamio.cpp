@@ -118,42 +118,39 @@ struct NumberText {
     }
 };
 
-// The double nearest a number of digits with an optional sign and point and no exponent, as
-// strtod gives it, when that is one correctly rounded operation on exact operands: at most 2^53
-// without the point, divided by at most 10^22. False when it is not.
-bool shortDecimal(const char* p, const char* end, double& d) {
+// A number of the common form, an optional sign, digits and an optional point and digits, read
+// in one pass. Where it ends, if it has a digit, ends before end and within 19 characters (the
+// character after it cannot continue it: it is neither a digit, an exponent marker nor a first
+// point), and its double is one correctly rounded operation on exact operands, at most 2^53
+// without the point divided by at most 10^22, which is the double strtod gives. Null otherwise.
+const char* plainDecimal(const char* p, const char* end, double& d) {
     static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const bool negative = *p == '-';
-    p += negative || *p == '+';
-    uint64_t digits = 0;
-    int fraction = 0;
-    bool point = false;
-    for (; p < end; p++) {
-        if (*p == '.') {
-            point = true;
-            continue;
-        }
-        digits = digits * 10 + uint64_t(*p - '0');  // at most 19 digits: no overflow
-        fraction += point;
+    const char* const limit = end - p > 19 ? p + 19 : end;
+    const bool negative = p < limit && *p == '-';
+    p += p < limit && (negative || *p == '+');
+    uint64_t digits = 0;  // at most 19 digits: no overflow
+    const char* const first = p;
+    for (; p < limit && isDigit(*p); p++) digits = digits * 10 + uint64_t(*p - '0');
+    std::ptrdiff_t count = p - first, fraction = 0;
+    const bool point = p < limit && *p == '.';
+    if (point) {
+        const char* const after = ++p;
+        for (; p < limit && isDigit(*p); p++) digits = digits * 10 + uint64_t(*p - '0');
+        fraction = p - after;
+        count += fraction;
     }
-    if (digits > (uint64_t(1) << 53) || fraction > 22) return false;
+    if (count == 0 || p == end || isDigit(*p) || *p == 'e' || *p == 'E' || (*p == '.' && !point) ||
+        digits > (uint64_t(1) << 53) || fraction > 22)
+        return nullptr;
     d = double(digits) / kPowers[fraction];
     if (negative) d = -d;
-    return true;
+    return p;
 }
 
 // Converts and stores the number taken, or sets the fail state.
-void store(std::istream& is, const char* text, int length, bool digitBeforeMarker, bool marker,
-           float& target) {
-    if (length < 20 && digitBeforeMarker && !marker) {
-        double d;
-        if (shortDecimal(text, text + length, d)) {
-            target = clampToFloat(d);
-            return;
-        }
-    }
+void store(std::istream& is, const char* text, int length, bool digitBeforeMarker, float& target) {
     bool failed = length == 20 || !digitBeforeMarker;
     // from_chars reads the longest valid prefix, the same value strtod gives in the "C" locale,
     // whatever locale the program has set. It takes no '+'.
@@ -219,6 +216,13 @@ class NumberReader {
             while (p < end && spaces.is(std::ctype_base::space, *p)) p++;
         }
         const char* const text = p;
+        double d;
+        if (const char* after = plainDecimal(text, end, d)) {
+            if (after - start > INT_MAX) return false;
+            GetArea::advance(in, static_cast<int>(after - start));
+            target = clampToFloat(d);
+            return true;
+        }
         NumberText number;
         while (number.length < 20 && p < end) {
             if (isDigit(*p)) {
@@ -237,7 +241,7 @@ class NumberReader {
         }
         if (p >= end || p - start > INT_MAX) return false;
         GetArea::advance(in, static_cast<int>(p - start));
-        store(is, text, number.length, number.digitBeforeMarker, number.marker, target);
+        store(is, text, number.length, number.digitBeforeMarker, target);
         return true;
     }
 
@@ -263,7 +267,7 @@ class NumberReader {
             c = in->snextc();
         }
         if (c == eof) is.setstate(std::ios::eofbit);
-        store(is, text, number.length, number.digitBeforeMarker, number.marker, target);
+        store(is, text, number.length, number.digitBeforeMarker, target);
     }
 };
 
