@@ -43,16 +43,23 @@ PAR_TIMES = 0.15
 
 # Why a goal is missed, where the reason is known.
 REASONS = {
-    "vector/dot": "the sum of products in double, which the result's bits are defined by",
-    "vector/cross": "each component formed in double, then rounded to float",
+    "vector/dot": "the sum of products in double, which the result's bits are defined by, and "
+                  "the fence that keeps GCC from dropping its rounding to float",
+    "vector/cross": "each component formed in double and rounded to float once, fenced; glm "
+                    "multiplies and subtracts in float",
     "vector/magnitude": "the sum and the square root in double",
-    "vector/normalize": "the double length and the divisions, where glm multiplies by a float "
-                        "reciprocal square root",
-    "matrix/rotation": "sine and cosine in double, and the axis normalized with the double length",
-    "matrix/product": "each element's sum rounded to float in order, as the rules fix it",
-    "matrix/transform": "each component's sum rounded to float in order, as the rules fix it",
-    "matrix/inverse": "glm's affineInverse works on whole columns of four; the rigid inverse "
-                      "here forms each element in float in order",
+    "vector/normalize": "the double length and three float divisions, where glm multiplies by "
+                        "a float reciprocal square root; one double reciprocal instead is not "
+                        "exact when a quotient is subnormal",
+    "matrix/rotation": "sine and cosine in double (fast within 2^-20 to 2^10, the runtime's "
+                       "near float midpoints) and the axis normalized with the double length; "
+                       "the bound is within this machine's noise of the ratio",
+    "matrix/product": "the product is out of line, a call with the result returned through "
+                      "memory, where glm's is inlined into the loop; the product itself takes "
+                      "no more instructions than glm's",
+    "matrix/transform": "m * v stays inline with a fence on each float product, which keeps "
+                        "the caller's vectorizer from fusing or splitting it",
+    "matrix/inverse": "each element formed in float in order",
     "text/read vector": "the stream's rules: the 20-character limit, the state bits and the "
                         "character that ends a number staying in the stream",
     "frame/ribbon of 120": "the vector rules above: a double dot, cross and length per chord",
