@@ -9,7 +9,7 @@ rm -rf "$work"
 mkdir -p "$work"
 
 ORBITREL_BENCH_ITERATIONS=1 "$dir/orbitrel_bench" --benchmark_out="$work/cpu.json" \
-    --benchmark_out_format=json >"$work/cpu.txt"
+    --benchmark_out_format=json >"$work/cpu.txt" 2>&1
 python3 "$table" "$work" "$work/table.md" "$commands" >/dev/null
 grep -q '^| vector/add | .* | glm | ' "$work/table.md"
 
@@ -19,7 +19,7 @@ trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; true' EXIT INT TERM
 Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-DISPLAY=:$(cat "$work/display") "$dir/orbitrel_display_bench" --benchmark_min_time=0 >"$work/display.txt"
+DISPLAY=:$(cat "$work/display") "$dir/orbitrel_display_bench" --benchmark_min_time=0 >"$work/display.txt" 2>&1
 kill "$xvfb"
 wait "$xvfb" 2>/dev/null || true
 xvfb=
