@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
-// The axis is normalized as a local and stored once: normalized in place, its two 4-byte stores
-// would be read back as one 8-byte load that waits for them.
+// Both constructors normalize the axis as a local and store it once: normalized in place, its
+// two 4-byte stores would be read back as one 8-byte load that waits for them.
 cSpin::cSpin(cVector3 v) : angle(v.magnitude()), axis(v.normalized()), dimension(3) {}
 
 cSpin::cSpin(float angle, cVector3 axis) : angle(angle), axis(axis.normalized()), dimension(3) {}
@@ -35,72 +35,26 @@ constexpr double kRoundingShift = 0x1.8p52;
 constexpr double kFastMagnitudeMin = 0x1p-20, kFastMagnitudeMax = 0x1p10;
 
 // sin(j pi / 32) for j = 0 to 63; the cosine is the entry 16 further on.
+// clang-format off
 constexpr double kSines[64] = {
-    0.0,
-    0x1.917a6bc29b42cp-4,
-    0x1.8f8b83c69a60bp-3,
-    0x1.294062ed59f06p-2,
-    0x1.87de2a6aea963p-2,
-    0x1.e2b5d3806f63bp-2,
-    0x1.1c73b39ae68c8p-1,
-    0x1.44cf325091dd6p-1,
-    0x1.6a09e667f3bcdp-1,
-    0x1.8bc806b151741p-1,
-    0x1.a9b66290ea1a3p-1,
-    0x1.c38b2f180bdb1p-1,
-    0x1.d906bcf328d46p-1,
-    0x1.e9f4156c62ddap-1,
-    0x1.f6297cff75cb0p-1,
-    0x1.fd88da3d12526p-1,
-    0x1.0000000000000p+0,
-    0x1.fd88da3d12526p-1,
-    0x1.f6297cff75cb0p-1,
-    0x1.e9f4156c62ddap-1,
-    0x1.d906bcf328d46p-1,
-    0x1.c38b2f180bdb1p-1,
-    0x1.a9b66290ea1a3p-1,
-    0x1.8bc806b151741p-1,
-    0x1.6a09e667f3bcdp-1,
-    0x1.44cf325091dd6p-1,
-    0x1.1c73b39ae68c8p-1,
-    0x1.e2b5d3806f63bp-2,
-    0x1.87de2a6aea963p-2,
-    0x1.294062ed59f06p-2,
-    0x1.8f8b83c69a60bp-3,
-    0x1.917a6bc29b42cp-4,
-    0.0,
-    -0x1.917a6bc29b42cp-4,
-    -0x1.8f8b83c69a60bp-3,
-    -0x1.294062ed59f06p-2,
-    -0x1.87de2a6aea963p-2,
-    -0x1.e2b5d3806f63bp-2,
-    -0x1.1c73b39ae68c8p-1,
-    -0x1.44cf325091dd6p-1,
-    -0x1.6a09e667f3bcdp-1,
-    -0x1.8bc806b151741p-1,
-    -0x1.a9b66290ea1a3p-1,
-    -0x1.c38b2f180bdb1p-1,
-    -0x1.d906bcf328d46p-1,
-    -0x1.e9f4156c62ddap-1,
-    -0x1.f6297cff75cb0p-1,
-    -0x1.fd88da3d12526p-1,
-    -0x1.0000000000000p+0,
-    -0x1.fd88da3d12526p-1,
-    -0x1.f6297cff75cb0p-1,
-    -0x1.e9f4156c62ddap-1,
-    -0x1.d906bcf328d46p-1,
-    -0x1.c38b2f180bdb1p-1,
-    -0x1.a9b66290ea1a3p-1,
-    -0x1.8bc806b151741p-1,
-    -0x1.6a09e667f3bcdp-1,
-    -0x1.44cf325091dd6p-1,
-    -0x1.1c73b39ae68c8p-1,
-    -0x1.e2b5d3806f63bp-2,
-    -0x1.87de2a6aea963p-2,
-    -0x1.294062ed59f06p-2,
-    -0x1.8f8b83c69a60bp-3,
-    -0x1.917a6bc29b42cp-4,
+    0.0, 0x1.917a6bc29b42cp-4, 0x1.8f8b83c69a60bp-3, 0x1.294062ed59f06p-2,
+    0x1.87de2a6aea963p-2, 0x1.e2b5d3806f63bp-2, 0x1.1c73b39ae68c8p-1, 0x1.44cf325091dd6p-1,
+    0x1.6a09e667f3bcdp-1, 0x1.8bc806b151741p-1, 0x1.a9b66290ea1a3p-1, 0x1.c38b2f180bdb1p-1,
+    0x1.d906bcf328d46p-1, 0x1.e9f4156c62ddap-1, 0x1.f6297cff75cb0p-1, 0x1.fd88da3d12526p-1,
+    0x1.0000000000000p+0, 0x1.fd88da3d12526p-1, 0x1.f6297cff75cb0p-1, 0x1.e9f4156c62ddap-1,
+    0x1.d906bcf328d46p-1, 0x1.c38b2f180bdb1p-1, 0x1.a9b66290ea1a3p-1, 0x1.8bc806b151741p-1,
+    0x1.6a09e667f3bcdp-1, 0x1.44cf325091dd6p-1, 0x1.1c73b39ae68c8p-1, 0x1.e2b5d3806f63bp-2,
+    0x1.87de2a6aea963p-2, 0x1.294062ed59f06p-2, 0x1.8f8b83c69a60bp-3, 0x1.917a6bc29b42cp-4,
+    0.0, -0x1.917a6bc29b42cp-4, -0x1.8f8b83c69a60bp-3, -0x1.294062ed59f06p-2,
+    -0x1.87de2a6aea963p-2, -0x1.e2b5d3806f63bp-2, -0x1.1c73b39ae68c8p-1, -0x1.44cf325091dd6p-1,
+    -0x1.6a09e667f3bcdp-1, -0x1.8bc806b151741p-1, -0x1.a9b66290ea1a3p-1, -0x1.c38b2f180bdb1p-1,
+    -0x1.d906bcf328d46p-1, -0x1.e9f4156c62ddap-1, -0x1.f6297cff75cb0p-1, -0x1.fd88da3d12526p-1,
+    -0x1.0000000000000p+0, -0x1.fd88da3d12526p-1, -0x1.f6297cff75cb0p-1, -0x1.e9f4156c62ddap-1,
+    -0x1.d906bcf328d46p-1, -0x1.c38b2f180bdb1p-1, -0x1.a9b66290ea1a3p-1, -0x1.8bc806b151741p-1,
+    -0x1.6a09e667f3bcdp-1, -0x1.44cf325091dd6p-1, -0x1.1c73b39ae68c8p-1, -0x1.e2b5d3806f63bp-2,
+    -0x1.87de2a6aea963p-2, -0x1.294062ed59f06p-2, -0x1.8f8b83c69a60bp-3, -0x1.917a6bc29b42cp-4,
 };
+// clang-format on
 
 // Whether the float nearest d may be a different one for a d a few thousand units away: d is
 // within 2^14 units of a halfway point. Only for d of the normal floats' range, which the sines
