@@ -190,7 +190,8 @@ def write_table(results, output, commands):
     counts = load_instructions(results)
     flags = load_flags(commands)
     display, _ = load_runs(results, "display.json")
-    median = {key: statistics.median(per_item_ns(b) for b in bs) for key, bs in runs.items()}
+    # The fastest repetition: on a shared machine other work only ever adds time.
+    fastest = {key: min(per_item_ns(b) for b in bs) for key, bs in runs.items()}
     repetitions = {key: len(bs) for key, bs in runs.items()}
 
     # Each side's flags as a short key, the keys spelled out under the table.
@@ -218,7 +219,7 @@ def write_table(results, output, commands):
         return f"{key_of(own)}, library {key_of(library)}" if library else key_of(own)
 
     groups = {}
-    for group, impl in median:
+    for group, impl in fastest:
         groups.setdefault(group, set()).add(impl)
 
     lines = []
@@ -238,10 +239,10 @@ def write_table(results, output, commands):
     out("")
     out(f"Run of {datetime.date.today().isoformat()} on {model} "
         f"({context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz), "
-        f"{platform.system()} {platform.release()}; release build. Each figure is the median of "
-        f"{fewest} to {most} repetitions, interleaved: more where the instruction counts leave a "
-        "goal open. `make bench` writes this file; nothing in it is a pass or a fail of the test "
-        "suite.")
+        f"{platform.system()} {platform.release()}; release build. Each figure is the fastest of "
+        f"{fewest} to {most} repetitions, interleaved (other work on the machine only ever adds "
+        "time): more repetitions where the instruction counts leave a goal open. `make bench` "
+        "writes this file; nothing in it is a pass or a fail of the test suite.")
     out("")
     out("Figures are per operation (the loops run over 1024 values), per segment for the ribbon. "
         "A ratio is ours over the peer's: below 1 we are faster. Times on this shared machine "
@@ -263,9 +264,9 @@ def write_table(results, output, commands):
     for group in sorted(groups, key=lambda g: (g.split("/")[0] != "vector", g)):
         if "orbitrel" not in groups[group]:
             continue
-        ours = median[(group, "orbitrel")]
+        ours = fastest[(group, "orbitrel")]
         for peer in sorted(groups[group] - {"orbitrel"}):
-            theirs = median[(group, peer)]
+            theirs = fastest[(group, peer)]
             ratio = ours / theirs
             ci = instructions_per_item(counts, group, "orbitrel")
             pi = instructions_per_item(counts, group, peer)
@@ -301,7 +302,7 @@ def write_table(results, output, commands):
     for (group, impl), bs in runs.items():
         if group.startswith("frame/ribbon of ") and impl == "orbitrel":
             n = int(group.split()[-1])
-            ribbon[n] = median[(group, impl)] * n
+            ribbon[n] = fastest[(group, impl)] * n
     if ribbon:
         base = min(ribbon)
         out("| Segments | One drawRibbon | Per segment | Against linear from 120 |")
