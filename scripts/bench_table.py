@@ -57,8 +57,9 @@ REASONS = {
     "matrix/product": "the product is out of line, a call with the result returned through "
                       "memory, where glm's is inlined into the loop; the product itself takes "
                       "no more instructions than glm's",
-    "matrix/transform": "m * v stays inline with a fence on each float product, which keeps "
-                        "the caller's vectorizer from fusing or splitting it",
+    "matrix/transform": "inline, each row summed in float in order; side by side the three "
+                        "rows' sums need the matrix's columns, strided in a row-by-row matrix, "
+                        "where glm's column-major mat4 loads each column whole",
     "matrix/inverse": "each element formed in float in order",
     "text/read vector": "the stream's rules: the 20-character limit, the state bits and the "
                         "character that ends a number staying in the stream",
