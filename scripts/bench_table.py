@@ -54,9 +54,9 @@ REASONS = {
     "matrix/rotation": "sine and cosine in double (fast within 2^-20 to 2^10, the runtime's "
                        "near float midpoints) and the axis normalized with the double length; "
                        "the bound is within this machine's noise of the ratio",
-    "matrix/product": "the product is out of line, a call with the result returned through "
-                      "memory, where glm's is inlined into the loop; the product itself takes "
-                      "no more instructions than glm's",
+    "matrix/product": "each element summed from 0 in order, four dependent additions a row "
+                      "where glm's has three; the same rows inlined into the caller measured "
+                      "no faster than the out-of-line call",
     "matrix/transform": "inline, each row summed in float in order; side by side the three "
                         "rows' sums need the matrix's columns, strided in a row-by-row matrix, "
                         "where glm's column-major mat4 loads each column whole",
