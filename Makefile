@@ -5,7 +5,7 @@ BUILD := build
 PRESET := dev
 SANITIZERS := build-sanitizers
 
-.PHONY: all deps build test sanitizers bench run screenshot movie package clean
+.PHONY: all deps build test sanitizers bench run screenshot movie package web clean
 
 all: build
 
@@ -51,5 +51,15 @@ screenshot: build
 movie: build
 	@scripts/movie.sh $(BUILD)/tools/orbitrel-export docs
 
+# The viewer as a web page in build-web/ (index.html, orbitrel.js, orbitrel.wasm), with emscripten.
+build-web/CMakeCache.txt: | deps
+	emcmake cmake -S web -B build-web -DCMAKE_BUILD_TYPE=Release
+
+web: deps build-web/CMakeCache.txt
+	cmake --build build-web --parallel 8
+	@echo "The page is in build-web/. To open it, serve the folder:"
+	@echo "    python3 -m http.server --bind 127.0.0.1 -d build-web 8000"
+	@echo "and open http://127.0.0.1:8000/ in a browser on this machine."
+
 clean:
-	rm -rf $(BUILD) $(SANITIZERS) build-release build-package dist
+	rm -rf $(BUILD) $(SANITIZERS) build-release build-package dist build-web

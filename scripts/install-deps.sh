@@ -10,7 +10,12 @@ packages=(
   xvfb xdotool x11-utils imagemagick valgrind python3 libclang-rt-14-dev
   libgl2ps-dev libpng-dev libgif-dev libwebp-dev ffmpeg webp libxml2-utils poppler-utils mandoc
   dpkg-dev file lintian desktop-file-utils appstream man-db librsvg2-bin
+  emscripten chromium
 )
+# The browser tests need node and npm; a node that did not come from Debian keeps its own npm.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -30,5 +35,5 @@ fi
 
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${run[@]}" apt-get update -qq
-"${run[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+"${run[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+"${run[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

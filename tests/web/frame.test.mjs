@@ -1,0 +1,50 @@
+// The page draws the native viewer's frames: frame 60 at start-up, and the top view after 2.
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { after, before, test } from 'node:test';
+import * as web from './support.mjs';
+
+const s = web.session({ before, after });
+
+test('frame 60 of the page matches the native frame 60, and exactly 60 frames are drawn', async () => {
+  const page = await web.openPaused(s, 60);
+  await web.sleep(200);
+  assert.equal(await page.frames(), 60);
+  assert.match(await page.note(), /Paused after 60 frames/);
+  const picture = await page.picture();
+  assert.equal(picture.width, web.WIDTH);
+  assert.equal(picture.height, web.HEIGHT);
+  web.assertLooksLike(picture, await web.nativeFrame(60, 'perspective'), 'frame 60 in perspective');
+  assert.deepEqual(await web.problemsOf(page), []);
+});
+
+test('2 then space shows the native top view of frame 61, 3 then space the perspective of 62',
+     async () => {
+  const page = await web.openPaused(s, 60);
+  await page.press('2');
+  await page.press(' ');
+  await page.waitForFrames(61);
+  web.assertLooksLike(await page.picture(), await web.nativeFrame(61, 'top'), 'frame 61 from above');
+  await page.press('3');
+  await page.press(' ');
+  await page.waitForFrames(62);
+  web.assertLooksLike(await page.picture(), await web.nativeFrame(62, 'perspective'),
+                  'frame 62 in perspective');
+  assert.deepEqual(await web.problemsOf(page), []);
+});
+
+test('the page is titled as the native window and lists the keys under the canvas', async () => {
+  const page = await s.open('#frames=1');
+  const main = fs.readFileSync(new URL('../../viewer/main.cpp', import.meta.url), 'utf8');
+  const title = main.match(/glutCreateWindow\("([^"]*)"\)/)[1];
+  assert.equal(await page.page.title(), title);
+  const keys = await page.page.$eval('#keys', (element) => element.textContent);
+  for (const key of ['space', '2', '3', 'z', 'Z', 'a', 'r', 'q'])
+    assert.ok(keys.split(/\s+/).includes(key), `the key line names ${key}: ${keys}`);
+  const below = await page.page.evaluate(() => {
+    const canvas = document.getElementById('canvas').getBoundingClientRect();
+    return document.getElementById('keys').getBoundingClientRect().top >= canvas.bottom;
+  });
+  assert.ok(below, 'the key line is under the canvas');
+  assert.deepEqual(await web.problemsOf(page), []);
+});

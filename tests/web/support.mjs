@@ -1,0 +1,333 @@
+// What the browser tests share: a static server for the built page, Debian's Chromium driven by
+// puppeteer-core, a watch on the page's console and GL, the native viewer's rendering of a frame
+// under a private Xvfb, and the picture comparison.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+
+function required(name) {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set; the tests are run by CTest`);
+  return value;
+}
+
+const pageDir = required('ORBITREL_WEB_DIR');
+const requireDeps = createRequire(path.join(required('ORBITREL_NODE_MODULES'), 'package.json'));
+const puppeteer = requireDeps('puppeteer-core');
+const { PNG } = requireDeps('pngjs');
+
+export const WIDTH = 640;
+export const HEIGHT = 480;
+
+// Only the three files of the build are served, whatever the request asks for.
+const served = {
+  '/': ['index.html', 'text/html'],
+  '/index.html': ['index.html', 'text/html'],
+  '/orbitrel.js': ['orbitrel.js', 'text/javascript'],
+  '/orbitrel.wasm': ['orbitrel.wasm', 'application/wasm'],
+};
+
+export async function startServer() {
+  const server = http.createServer((request, response) => {
+    const entry = served[new URL(request.url, 'http://localhost').pathname];
+    if (!entry) {
+      response.writeHead(404).end();
+      return;
+    }
+    // Cross-origin isolation gives the page's performance.now() its fine resolution (5 us).
+    response.writeHead(200, {
+      'Content-Type': entry[1],
+      'Cross-Origin-Opener-Policy': 'same-origin',
+      'Cross-Origin-Embedder-Policy': 'require-corp',
+      'Cache-Control': 'no-store',
+    });
+    response.end(fs.readFileSync(path.join(pageDir, entry[0])));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
+}
+
+function findChromium() {
+  if (process.env.ORBITREL_CHROMIUM) return process.env.ORBITREL_CHROMIUM;
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const candidate = path.join(dir, name);
+      try {
+        fs.accessSync(candidate, fs.constants.X_OK);
+        return candidate;
+      } catch {}
+    }
+  }
+  throw new Error('no chromium on PATH; set ORBITREL_CHROMIUM');
+}
+
+export async function launchBrowser() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'orbitrel-chromium-'));
+  const args = [
+    '--use-angle=swiftshader',
+    '--enable-unsafe-swiftshader',
+    '--force-color-profile=srgb',
+    // The machine's network is closed: nothing but the local server is to be reached.
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--no-first-run',
+    '--disable-quic',
+  ];
+  // Chromium refuses to run as root inside its sandbox.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: findChromium(),
+    headless: true,
+    userDataDir: profile,
+    args,
+  });
+  return {
+    browser,
+    async close() {
+      try {
+        await browser.close();
+      } finally {
+        browser.process()?.kill('SIGKILL');
+        fs.rmSync(profile, { recursive: true, force: true });
+      }
+    },
+  };
+}
+
+// Runs before the page's own scripts: remembers the WebGL context and the time of every clear,
+// which the viewer issues once at the start of each frame.
+function hookPage() {
+  const state = { clears: [], gl: null };
+  window.__orbitrel = state;
+  for (const proto of [WebGLRenderingContext.prototype, WebGL2RenderingContext.prototype]) {
+    const clear = proto.clear;
+    proto.clear = function (mask) {
+      state.clears.push(performance.now());
+      state.gl = this;
+      return clear.call(this, mask);
+    };
+  }
+}
+
+// A page of the web build with every console warning or error, page error, failed request and GL
+// error collected in problems; a test asserts that it stays empty.
+export async function openPage(browser, url, hash = '') {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 800, height: 700, deviceScaleFactor: 1 });
+  const problems = [];
+  page.on('console', (message) => {
+    const text = message.text();
+    if (['error', 'warn', 'warning', 'assert'].includes(message.type()) || /webgl|gl_/i.test(text))
+      problems.push(`console ${message.type()}: ${text}`);
+  });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
+  page.on('response', (response) => {
+    if (response.status() >= 400) problems.push(`HTTP ${response.status()}: ${response.url()}`);
+  });
+  await page.evaluateOnNewDocument(hookPage);
+  await page.goto(url + hash, { waitUntil: 'load' });
+  const handle = {
+    page,
+    problems,
+    async frames() {
+      return page.evaluate(() => window.__orbitrel.clears.length);
+    },
+    async clearTimes() {
+      return page.evaluate(() => window.__orbitrel.clears.slice());
+    },
+    async waitForFrames(count, timeout = 30000) {
+      await page.waitForFunction((n) => window.__orbitrel.clears.length >= n, { timeout }, count);
+    },
+    async note() {
+      return page.$eval('#note', (element) => element.textContent);
+    },
+    // A character as typed: capitals with Shift held.
+    async press(key) {
+      const shifted = key !== key.toLowerCase();
+      if (shifted) await page.keyboard.down('Shift');
+      await page.keyboard.press(key);
+      if (shifted) await page.keyboard.up('Shift');
+    },
+    // The canvas as the page shows it, RGBA.
+    async picture() {
+      const canvas = await page.$('#canvas');
+      const box = await canvas.boundingBox();
+      const png = await page.screenshot({
+        clip: { x: box.x + 1, y: box.y + 1, width: WIDTH, height: HEIGHT },
+        type: 'png',
+      });
+      const image = PNG.sync.read(Buffer.from(png));
+      return { width: image.width, height: image.height, data: image.data };
+    },
+    // WebGL keeps an error until it is read; the viewer reads none, so every error since the page
+    // loaded is still there.
+    async checkGl() {
+      const errors = await page.evaluate(() => {
+        const gl = window.__orbitrel.gl;
+        const found = [];
+        for (let e = gl ? gl.getError() : 0; e && found.length < 8; e = gl.getError())
+          found.push(e);
+        return found;
+      });
+      for (const e of errors) problems.push(`GL error 0x${e.toString(16)}`);
+    },
+  };
+  return handle;
+}
+
+export async function savePicture(picture, file) {
+  const png = new PNG({ width: picture.width, height: picture.height });
+  picture.data.copy ? picture.data.copy(png.data) : png.data.set(picture.data);
+  fs.writeFileSync(file, PNG.sync.write(png));
+}
+
+function readPpm(file) {
+  const bytes = fs.readFileSync(file);
+  const header = bytes.toString('latin1', 0, 64).match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+  if (!header) throw new Error(`${file}: not a binary PPM`);
+  const width = Number(header[1]), height = Number(header[2]);
+  const rgb = bytes.subarray(header[0].length);
+  const data = Buffer.alloc(width * height * 4);
+  for (let i = 0; i < width * height; i++) {
+    data[4 * i] = rgb[3 * i];
+    data[4 * i + 1] = rgb[3 * i + 1];
+    data[4 * i + 2] = rgb[3 * i + 2];
+    data[4 * i + 3] = 255;
+  }
+  return { width, height, data };
+}
+
+// The native viewer's picture after the given number of frames, in the perspective or top view,
+// rendered by the screenshot tool under an Xvfb of its own.
+export async function nativeFrame(frames, view) {
+  const tool = required('ORBITREL_NATIVE_SHOT');
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'orbitrel-native-'));
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
+                     { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  try {
+    const display = await new Promise((resolve, reject) => {
+      let text = '';
+      xvfb.stdio[3].on('data', (chunk) => {
+        text += chunk;
+        if (text.includes('\n')) resolve(`:${text.trim()}`);
+      });
+      xvfb.on('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
+    });
+    const output = path.join(work, 'frame.ppm');
+    await new Promise((resolve, reject) => {
+      const child = spawn(tool, [String(frames), view, output],
+                          { stdio: 'inherit', env: { ...process.env, DISPLAY: display } });
+      child.on('error', reject);
+      child.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`${tool}: ${code}`))));
+    });
+    return readPpm(output);
+  } finally {
+    const exited = new Promise((resolve) => xvfb.once('exit', resolve));
+    xvfb.kill();
+    if (xvfb.exitCode === null && xvfb.signalCode === null) await exited;
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+}
+
+// Pixels of a that no pixel of b within radius matches to within tolerance in every channel,
+// and the same the other way round: the two counts added.
+export function mismatch(a, b, { radius = 1, tolerance = 8 } = {}) {
+  return unmatched(a, b, radius, tolerance) + unmatched(b, a, radius, tolerance);
+}
+
+function unmatched(a, b, radius, tolerance) {
+  let count = 0;
+  for (let y = 0; y < a.height; y++) {
+    for (let x = 0; x < a.width; x++) {
+      const i = 4 * (y * a.width + x);
+      let found = false;
+      for (let dy = -radius; dy <= radius && !found; dy++) {
+        const yy = y + dy;
+        if (yy < 0 || yy >= b.height) continue;
+        for (let dx = -radius; dx <= radius && !found; dx++) {
+          const xx = x + dx;
+          if (xx < 0 || xx >= b.width) continue;
+          const j = 4 * (yy * b.width + xx);
+          found = Math.abs(a.data[i] - b.data[j]) <= tolerance &&
+                  Math.abs(a.data[i + 1] - b.data[j + 1]) <= tolerance &&
+                  Math.abs(a.data[i + 2] - b.data[j + 2]) <= tolerance;
+        }
+      }
+      if (!found) count++;
+    }
+  }
+  return count;
+}
+
+export function identical(a, b) {
+  return a.width === b.width && a.height === b.height && Buffer.compare(a.data, b.data) === 0;
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Emscripten's GL emulation announces itself with these three warnings on every start.
+const notices = [
+  'WARNING: using emscripten GL emulation. This is a collection of limited workarounds',
+  'WARNING: using emscripten GL emulation unsafe opts.',
+  'WARNING: using emscripten GL immediate mode emulation.',
+];
+
+// The page's problems, less the emulation's notices; a test expects none.
+export async function problemsOf(handle) {
+  await handle.checkGl();
+  return handle.problems.filter((p) => !notices.some((n) => p.startsWith(`console warn: ${n}`)));
+}
+
+// One browser and one server for a test file; each test opens its own page.
+export function session(hooks) {
+  const state = {};
+  hooks.before(async () => {
+    state.server = await startServer();
+    state.browser = await launchBrowser();
+  });
+  hooks.after(async () => {
+    await state.browser?.close();
+    state.server?.close();
+  });
+  return {
+    open: (hash = '') => openPage(state.browser.browser, state.server.url, hash),
+  };
+}
+
+// A page at #frames=count, once it has drawn them all and paused.
+export async function openPaused(s, count) {
+  const handle = await s.open(`#frames=${count}`);
+  await handle.waitForFrames(count);
+  await handle.page.waitForFunction(() => document.getElementById('note').textContent !== '');
+  return handle;
+}
+
+// The two rasterizers (Mesa's in the native build, SwiftShader's behind WebGL) place edges and
+// line ends differently by a pixel and break ties between the ribbon's outlines and fills
+// differently, but put every part of the figure in the same place and colour. So a pixel may
+// differ at all on at most 0.3% of the canvas (measured: 0.14% at frame 60), and may lack a pixel
+// of its colour within one pixel around it on at most 0.05% (measured: 0.03%). Faults stay well
+// outside: the ribbon's 2-pixel outlines drawn 1 pixel wide give 0.85% and 0.09%, the figure ten
+// frames on 0.66% and 0.47%. A channel counts as equal within 8 of 255 (0.9 rounds either way).
+const LIMITS = { anyDifference: 0.003, noNeighbour: 0.0005, tolerance: 8 };
+
+export function assertLooksLike(picture, native, what) {
+  const pixels = picture.width * picture.height;
+  const any = mismatch(picture, native, { radius: 0, tolerance: LIMITS.tolerance });
+  const far = mismatch(picture, native, { radius: 1, tolerance: LIMITS.tolerance });
+  const ok = any <= LIMITS.anyDifference * pixels && far <= LIMITS.noNeighbour * pixels;
+  if (!ok && process.env.ORBITREL_WEB_ARTIFACTS) {
+    fs.mkdirSync(process.env.ORBITREL_WEB_ARTIFACTS, { recursive: true });
+    const base = path.join(process.env.ORBITREL_WEB_ARTIFACTS, what.replace(/\W+/g, '-'));
+    savePicture(picture, `${base}-web.png`);
+    savePicture(native, `${base}-native.png`);
+  }
+  assert.ok(ok, `${what}: ${any} pixels differ, ${far} without a match one pixel away`);
+}
+

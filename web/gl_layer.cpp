@@ -1,0 +1,314 @@
+// The GL layer of the web build. Every primitive is buffered with the colour current at each vertex
+// and handed to emscripten's emulation as independent triangles or lines with one colour per
+// vertex, the only form its immediate mode draws correctly.
+#define ORBITREL_GL_LAYER_IMPLEMENTATION
+#include "gl_layer.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+struct Vertex {
+    GLfloat x, y, z;
+    GLfloat r, g, b;
+};
+
+GLenum primitive = GL_POINTS;
+bool buffering = false;
+GLfloat red = 1, green = 1, blue = 1;
+GLfloat lineWidth = 1;
+GLenum shadeModel = GL_SMOOTH;
+GLenum matrixMode = GL_MODELVIEW;
+std::vector<Vertex> vertices;   // of the primitive being buffered
+std::vector<Vertex> triangles;  // three per triangle, coloured for the shade model
+std::vector<Vertex> lines;      // two per segment, coloured likewise
+
+Vertex shaded(const Vertex& v, const Vertex& provoking) {
+    if (shadeModel != GL_FLAT) return v;
+    return {v.x, v.y, v.z, provoking.r, provoking.g, provoking.b};
+}
+
+void addTriangle(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& provoking) {
+    triangles.push_back(shaded(a, provoking));
+    triangles.push_back(shaded(b, provoking));
+    triangles.push_back(shaded(c, provoking));
+}
+
+void addLine(const Vertex& a, const Vertex& b, const Vertex& provoking) {
+    lines.push_back(shaded(a, provoking));
+    lines.push_back(shaded(b, provoking));
+}
+
+// The decomposition of each primitive, with GL 1.x's choice of provoking vertex for flat shading:
+// the last vertex of each line, triangle and quad, and the first of a polygon.
+void decompose(GLenum mode, const std::vector<Vertex>& v) {
+    const size_t n = v.size();
+    switch (mode) {
+        case GL_LINES:
+            for (size_t i = 0; i + 1 < n; i += 2) addLine(v[i], v[i + 1], v[i + 1]);
+            break;
+        case GL_LINE_STRIP:
+        case GL_LINE_LOOP:
+            for (size_t i = 0; i + 1 < n; i++) addLine(v[i], v[i + 1], v[i + 1]);
+            if (mode == GL_LINE_LOOP && n >= 2) addLine(v[n - 1], v[0], v[0]);
+            break;
+        case GL_TRIANGLES:
+            for (size_t i = 0; i + 2 < n; i += 3) addTriangle(v[i], v[i + 1], v[i + 2], v[i + 2]);
+            break;
+        case GL_TRIANGLE_STRIP:
+            for (size_t i = 0; i + 2 < n; i++) {
+                if (i % 2 == 0)
+                    addTriangle(v[i], v[i + 1], v[i + 2], v[i + 2]);
+                else
+                    addTriangle(v[i + 1], v[i], v[i + 2], v[i + 2]);
+            }
+            break;
+        case GL_TRIANGLE_FAN:
+            for (size_t i = 1; i + 1 < n; i++) addTriangle(v[0], v[i], v[i + 1], v[i + 1]);
+            break;
+        case GL_QUADS:
+            for (size_t i = 0; i + 3 < n; i += 4) {
+                addTriangle(v[i], v[i + 1], v[i + 2], v[i + 3]);
+                addTriangle(v[i], v[i + 2], v[i + 3], v[i + 3]);
+            }
+            break;
+        case GL_QUAD_STRIP:
+            for (size_t i = 0; i + 3 < n; i += 2) {
+                addTriangle(v[i], v[i + 1], v[i + 3], v[i + 3]);
+                addTriangle(v[i], v[i + 3], v[i + 2], v[i + 3]);
+            }
+            break;
+        case GL_POLYGON:
+            for (size_t i = 1; i + 1 < n; i++) addTriangle(v[0], v[i], v[i + 1], v[0]);
+            break;
+        default:  // points: the viewer draws none, and WebGL's size is fixed at 1
+            break;
+    }
+}
+
+void emit(GLenum mode, const std::vector<Vertex>& list) {
+    if (list.empty()) return;
+    glBegin(mode);
+    for (const Vertex& v : list) {
+        glColor4f(v.r, v.g, v.b, 1);
+        glVertex3f(v.x, v.y, v.z);
+    }
+    glEnd();
+}
+
+struct Clip {
+    double x, y, z, w;
+};
+
+Clip transform(const double m[16], const Vertex& v) {
+    return {m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12],
+            m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13],
+            m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14],
+            m[3] * v.x + m[7] * v.y + m[11] * v.z + m[15]};
+}
+
+Clip mix(const Clip& a, const Clip& b, double s) {
+    return {a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.z + s * (b.z - a.z),
+            a.w + s * (b.w - a.w)};
+}
+
+// Lines wider than one pixel, as GL 1.x rasterizes them without antialiasing: each segment is
+// widened by the width along the minor axis of its direction on screen (vertically for a line
+// that runs more across than up). The quads are computed in normalized device coordinates and
+// drawn with identity matrices; their depth is interpolated across the screen as a line's is.
+void emitWideLines(int width) {
+    GLfloat modelview[16], projection[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    double mvp[16];
+    for (int c = 0; c < 4; c++)
+        for (int r = 0; r < 4; r++) {
+            double sum = 0;
+            for (int k = 0; k < 4; k++) sum += double(projection[k * 4 + r]) * modelview[c * 4 + k];
+            mvp[c * 4 + r] = sum;
+        }
+
+    std::vector<Vertex> quads;
+    for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+        const Vertex& va = lines[i];
+        const Vertex& vb = lines[i + 1];
+        Clip a = transform(mvp, va), b = transform(mvp, vb);
+        // Cut at the near plane first, so that no end has w <= 0 when divided.
+        const double da = a.z + a.w, db = b.z + b.w;
+        if (da < 0 && db < 0) continue;
+        if (da < 0) a = mix(a, b, da / (da - db));
+        if (db < 0) b = mix(b, a, db / (db - da));
+        const double ax = a.x / a.w, ay = a.y / a.w, az = a.z / a.w;
+        const double bx = b.x / b.w, by = b.y / b.w, bz = b.z / b.w;
+        const double dx = (bx - ax) * viewport[2], dy = (by - ay) * viewport[3];
+        // Half the width in pixels is width / size in device units, whose span is 2.
+        double ox = 0, oy = 0;
+        if (std::fabs(dx) >= std::fabs(dy))
+            oy = double(width) / viewport[3];
+        else
+            ox = double(width) / viewport[2];
+        const auto corner = [](double x, double y, double z, const Vertex& colour) {
+            return Vertex{GLfloat(x), GLfloat(y), GLfloat(z), colour.r, colour.g, colour.b};
+        };
+        const Vertex a0 = corner(ax - ox, ay - oy, az, va), a1 = corner(ax + ox, ay + oy, az, va);
+        const Vertex b0 = corner(bx - ox, by - oy, bz, vb), b1 = corner(bx + ox, by + oy, bz, vb);
+        quads.insert(quads.end(), {a0, a1, b1, a0, b1, b0});
+    }
+
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    emit(GL_TRIANGLES, quads);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(matrixMode);
+}
+
+void normalize(double v[3]) {
+    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (length == 0) return;
+    for (int i = 0; i < 3; i++) v[i] /= length;
+}
+
+void cross(const double a[3], const double b[3], double out[3]) {
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+// Point of the sphere at stack j (0 at +z) and slice i.
+void sphereVertex(double radius, int i, int slices, int j, int stacks) {
+    const double pi = std::acos(-1.0);
+    const double polar = pi * j / stacks, azimuth = 2 * pi * i / slices;
+    layerVertex3d(radius * std::sin(polar) * std::cos(azimuth),
+                  radius * std::sin(polar) * std::sin(azimuth), radius * std::cos(polar));
+}
+
+}  // namespace
+
+extern "C" {
+
+void layerBegin(GLenum mode) {
+    primitive = mode;
+    buffering = true;
+    vertices.clear();
+}
+
+void layerEnd(void) {
+    if (!buffering) return;
+    buffering = false;
+    triangles.clear();
+    lines.clear();
+    decompose(primitive, vertices);
+    emit(GL_TRIANGLES, triangles);
+    // Non-antialiased widths round to whole pixels, at least one.
+    const int width = lineWidth < 1.5f ? 1 : static_cast<int>(std::lround(lineWidth));
+    if (width == 1)
+        emit(GL_LINES, lines);
+    else if (!lines.empty())
+        emitWideLines(width);
+}
+
+void layerVertex3f(GLfloat x, GLfloat y, GLfloat z) {
+    if (buffering) vertices.push_back({x, y, z, red, green, blue});
+}
+
+void layerVertex3d(GLdouble x, GLdouble y, GLdouble z) {
+    layerVertex3f(GLfloat(x), GLfloat(y), GLfloat(z));
+}
+
+void layerColor3f(GLfloat r, GLfloat g, GLfloat b) {
+    red = r;
+    green = g;
+    blue = b;
+}
+
+void layerLineWidth(GLfloat width) {
+    if (width > 0) lineWidth = width;
+}
+
+void layerShadeModel(GLenum mode) {
+    if (mode == GL_FLAT || mode == GL_SMOOTH) shadeModel = mode;
+}
+
+void layerMatrixMode(GLenum mode) {
+    matrixMode = mode;
+    glMatrixMode(mode);
+}
+
+void layerPointSize(GLfloat) {}
+
+void layerPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
+    const double half = fovy / 2 * std::acos(-1.0) / 180;
+    const double depth = zFar - zNear, sine = std::sin(half);
+    if (depth == 0 || sine == 0 || aspect == 0) return;
+    const double f = std::cos(half) / sine;
+    const GLdouble m[16] = {f / aspect,
+                            0,
+                            0,
+                            0,
+                            0,
+                            f,
+                            0,
+                            0,
+                            0,
+                            0,
+                            -(zFar + zNear) / depth,
+                            -1,
+                            0,
+                            0,
+                            -2 * zNear * zFar / depth,
+                            0};
+    glMultMatrixd(m);
+}
+
+void layerLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GLdouble centerY,
+                 GLdouble centerZ, GLdouble upX, GLdouble upY, GLdouble upZ) {
+    double forward[3] = {centerX - eyeX, centerY - eyeY, centerZ - eyeZ};
+    const double up[3] = {upX, upY, upZ};
+    normalize(forward);
+    double side[3], trueUp[3];
+    cross(forward, up, side);
+    normalize(side);
+    cross(side, forward, trueUp);
+    // Rows side, up and -forward, stored column by column.
+    const GLdouble m[16] = {side[0], trueUp[0], -forward[0], 0, side[1], trueUp[1], -forward[1], 0,
+                            side[2], trueUp[2], -forward[2], 0, 0,       0,         0,           1};
+    glMultMatrixd(m);
+    glTranslated(-eyeX, -eyeY, -eyeZ);
+}
+
+void layerSolidSphere(GLdouble radius, GLint slices, GLint stacks) {
+    layerBegin(GL_QUADS);
+    for (int j = 0; j < stacks; j++)
+        for (int i = 0; i < slices; i++) {
+            sphereVertex(radius, i, slices, j, stacks);
+            sphereVertex(radius, i, slices, j + 1, stacks);
+            sphereVertex(radius, i + 1, slices, j + 1, stacks);
+            sphereVertex(radius, i + 1, slices, j, stacks);
+        }
+    layerEnd();
+}
+
+// Meridians from pole to pole and the circles of latitude between the poles.
+void layerWireSphere(GLdouble radius, GLint slices, GLint stacks) {
+    for (int i = 0; i < slices; i++) {
+        layerBegin(GL_LINE_STRIP);
+        for (int j = 0; j <= stacks; j++) sphereVertex(radius, i, slices, j, stacks);
+        layerEnd();
+    }
+    for (int j = 1; j < stacks; j++) {
+        layerBegin(GL_LINE_LOOP);
+        for (int i = 0; i < slices; i++) sphereVertex(radius, i, slices, j, stacks);
+        layerEnd();
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,72 @@
+// What the browser's GL 1.x emulation lacks or gets wrong, for the viewer's own calls: this header
+// is forced (-include) into the viewer's and the library's sources in the web build, so that those
+// sources compile unchanged while their calls below reach the layer instead of the emulation.
+#ifndef ORBITREL_WEB_GL_LAYER_H
+#define ORBITREL_WEB_GL_LAYER_H
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <GL/glut.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/// Starts buffering one primitive; nothing reaches GL before layerEnd.
+void layerBegin(GLenum mode);
+
+/// Draws the buffered primitive: quads and polygons as triangles, loops and strips as lines, wide
+/// lines as screen-space quads, every vertex in its provoking vertex's colour under GL_FLAT.
+void layerEnd(void);
+
+void layerVertex3f(GLfloat x, GLfloat y, GLfloat z);
+void layerVertex3d(GLdouble x, GLdouble y, GLdouble z);
+
+/// The current colour, for the vertices that follow, inside or outside layerBegin and layerEnd.
+void layerColor3f(GLfloat red, GLfloat green, GLfloat blue);
+
+/// Width in pixels for the lines that follow; the browser draws only width 1 itself.
+void layerLineWidth(GLfloat width);
+
+/// GL_FLAT or GL_SMOOTH, applied by the layer; the emulation ignores it.
+void layerShadeModel(GLenum mode);
+
+/// Multiplies the current matrix by the perspective projection, as GL 1.x does.
+void layerPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar);
+
+/// Multiplies the current matrix by the camera at eye looking at center, up roughly up.
+void layerLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GLdouble centerY,
+                 GLdouble centerZ, GLdouble upX, GLdouble upY, GLdouble upZ);
+
+/// Sphere about the origin, poles on z, in slices around and stacks from pole to pole.
+void layerSolidSphere(GLdouble radius, GLint slices, GLint stacks);
+void layerWireSphere(GLdouble radius, GLint slices, GLint stacks);
+
+/// Passed on, and remembered so that the layer can restore it after drawing in window space.
+void layerMatrixMode(GLenum mode);
+
+/// WebGL has no point size outside shaders; the viewer draws no points.
+void layerPointSize(GLfloat size);
+
+#ifdef __cplusplus
+}
+#endif
+
+// The layer's own source calls the emulation under the plain names.
+#ifndef ORBITREL_GL_LAYER_IMPLEMENTATION
+#define glBegin layerBegin
+#define glEnd layerEnd
+#define glVertex3f layerVertex3f
+#define glVertex3d layerVertex3d
+#define glColor3f layerColor3f
+#define glLineWidth layerLineWidth
+#define glShadeModel layerShadeModel
+#define glPointSize layerPointSize
+#define gluPerspective layerPerspective
+#define gluLookAt layerLookAt
+#define glutSolidSphere layerSolidSphere
+#define glutWireSphere layerWireSphere
+#define glMatrixMode layerMatrixMode
+#endif
+
+#endif
