@@ -48,3 +48,18 @@ test('the page is titled as the native window and lists the keys under the canva
   assert.ok(below, 'the key line is under the canvas');
   assert.deepEqual(await web.problemsOf(page), []);
 });
+
+test('the watch on the page reports a GL error, from WebGL and the console, and a page error', async () => {
+  const page = await web.openPaused(s, 1);
+  await page.page.evaluate(() => {
+    window.__orbitrel.gl.enable(0x1234);
+    setTimeout(() => {
+      throw new Error('thrown by the test');
+    });
+  });
+  await web.sleep(200);
+  const problems = await web.problemsOf(page);
+  assert.ok(problems.includes('GL error 0x500'), problems.join('\n'));
+  assert.ok(problems.some((p) => p.includes('thrown by the test')), problems.join('\n'));
+  assert.ok(problems.some((p) => /^console .*INVALID_ENUM/.test(p)), problems.join('\n'));
+});
