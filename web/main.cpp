@@ -42,8 +42,8 @@ static void tick(void*) {
     }
     // Timers fire late, not early; a wake-up short of the delay just waits out the rest.
     const double wait = lastFrameStart + period - emscripten_get_now();
-    emscripten_async_call(tick, nullptr,
-                          animating && wait > 0 ? int(std::ceil(wait)) : int(period));
+    const double delay = !animating ? period : wait > 0 ? std::ceil(wait) : 0;
+    emscripten_async_call(tick, nullptr, static_cast<int>(delay));
 }
 
 static void webKeyboard(unsigned char key, int x, int y) {
