@@ -203,11 +203,20 @@ function readPpm(file) {
   return { width, height, data };
 }
 
-// The native viewer's picture after the given number of frames, in the perspective or top view,
-// rendered by the screenshot tool under an Xvfb of its own.
-export async function nativeFrame(frames, view) {
-  const tool = required('ORBITREL_NATIVE_SHOT');
-  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'orbitrel-native-'));
+// Runs a program to its end; fails with its standard error unless it exits with 0.
+function run(program, args, env = process.env) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(program, args, { stdio: ['ignore', 'ignore', 'pipe'], env });
+    let errors = '';
+    child.stderr.on('data', (chunk) => (errors += chunk));
+    child.on('error', reject);
+    child.on('exit', (code) =>
+      code === 0 ? resolve() : reject(new Error(`${program} exited with ${code}: ${errors}`)));
+  });
+}
+
+// The screenshot tool needs a display: an Xvfb of its own, stopped again before this returns.
+async function withXvfb(action) {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
                      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
   try {
@@ -219,18 +228,32 @@ export async function nativeFrame(frames, view) {
       });
       xvfb.on('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
     });
-    const output = path.join(work, 'frame.ppm');
-    await new Promise((resolve, reject) => {
-      const child = spawn(tool, [String(frames), view, output],
-                          { stdio: 'inherit', env: { ...process.env, DISPLAY: display } });
-      child.on('error', reject);
-      child.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`${tool}: ${code}`))));
-    });
-    return readPpm(output);
+    return await action(display);
   } finally {
     const exited = new Promise((resolve) => xvfb.once('exit', resolve));
     xvfb.kill();
     if (xvfb.exitCode === null && xvfb.signalCode === null) await exited;
+  }
+}
+
+// The native viewer's picture of its frame number `frames` (the first frame is 1), in the
+// perspective or the top view: from orbitrel-export where the build has it, which writes the
+// frame after the ones it is told to draw, or else from the screenshot tool under Xvfb.
+export async function nativeFrame(frames, view) {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'orbitrel-native-'));
+  const output = path.join(work, 'frame.ppm');
+  try {
+    if (process.env.ORBITREL_NATIVE_EXPORT) {
+      const keys = view === 'top' ? ['--keys', '2'] : [];
+      await run(process.env.ORBITREL_NATIVE_EXPORT,
+                ['--seed', '1', ...keys, '--frames', String(frames - 1), output]);
+    } else {
+      const tool = required('ORBITREL_NATIVE_SHOT');
+      await withXvfb((display) =>
+        run(tool, [String(frames), view, output], { ...process.env, DISPLAY: display }));
+    }
+    return readPpm(output);
+  } finally {
     fs.rmSync(work, { recursive: true, force: true });
   }
 }
