@@ -1,0 +1,300 @@
+// The web build's GL layer against a stand-in for emscripten's emulation: what each primitive
+// becomes, in which colours, and the matrices the layer multiplies on.
+// This file stands in for the emulation under the plain names, as the layer's own source calls it.
+#define ORBITREL_GL_LAYER_IMPLEMENTATION
+#include "../../web/gl_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Vertex {
+    float x, y, z, r, g, b;
+};
+
+struct Primitive {
+    GLenum mode;
+    std::vector<Vertex> vertices;
+};
+
+// What the layer hands to the emulation.
+std::vector<Primitive> drawn;
+std::vector<std::string> matrixCalls;
+std::vector<std::array<double, 16>> multiplied;
+std::array<float, 16> modelview, projection;
+std::array<int, 4> viewport = {0, 0, 640, 480};
+float current[3];
+
+std::array<float, 16> identity() {
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+}
+
+}  // namespace
+
+extern "C" {
+void glBegin(GLenum mode) {
+    drawn.push_back({mode, {}});
+}
+void glEnd() {}
+void glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat) {
+    current[0] = r, current[1] = g, current[2] = b;
+}
+void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
+    drawn.back().vertices.push_back({x, y, z, current[0], current[1], current[2]});
+}
+void glGetFloatv(GLenum name, GLfloat* out) {
+    const auto& m = name == GL_MODELVIEW_MATRIX ? modelview : projection;
+    for (int i = 0; i < 16; i++) out[i] = m[i];
+}
+void glGetIntegerv(GLenum, GLint* out) {
+    for (int i = 0; i < 4; i++) out[i] = viewport[i];
+}
+void glMatrixMode(GLenum mode) {
+    matrixCalls.push_back(mode == GL_MODELVIEW ? "modelview" : "projection");
+}
+void glPushMatrix() {
+    matrixCalls.push_back("push");
+}
+void glPopMatrix() {
+    matrixCalls.push_back("pop");
+}
+void glLoadIdentity() {
+    matrixCalls.push_back("identity");
+}
+void glMultMatrixd(const GLdouble* m) {
+    multiplied.push_back({});
+    for (int i = 0; i < 16; i++) multiplied.back()[i] = m[i];
+}
+void glTranslated(GLdouble x, GLdouble y, GLdouble z) {
+    matrixCalls.push_back("translate " + std::to_string(x) + " " + std::to_string(y) + " " +
+                          std::to_string(z));
+}
+}
+
+namespace {
+
+class GlLayerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        drawn.clear();
+        matrixCalls.clear();
+        multiplied.clear();
+        modelview = projection = identity();
+        viewport = {0, 0, 640, 480};
+        layerShadeModel(GL_FLAT);
+        layerLineWidth(1);
+    }
+};
+
+// Vertex i at (i, 10 i, 0) in colour (i / 10, 0, 0), so that both tell which vertex it was.
+void drawNumbered(GLenum mode, int count) {
+    layerBegin(mode);
+    for (int i = 0; i < count; i++) {
+        layerColor3f(i / 10.0f, 0, 0);
+        layerVertex3d(i, 10 * i, 0);
+    }
+    layerEnd();
+}
+
+struct Decomposition {
+    const char* name;
+    GLenum mode;
+    int count;
+    GLenum drawnAs;
+    std::vector<int> vertices;  // by number, in the order drawn
+    std::vector<int> colours;   // by number: the provoking vertex under GL_FLAT
+};
+
+class DecompositionTest : public GlLayerTest,
+                          public ::testing::WithParamInterface<Decomposition> {};
+
+TEST_P(DecompositionTest, FlatShadingTakesTheProvokingVertexColour) {
+    const Decomposition& d = GetParam();
+    drawNumbered(d.mode, d.count);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].mode, d.drawnAs);
+    ASSERT_EQ(drawn[0].vertices.size(), d.vertices.size());
+    for (size_t i = 0; i < d.vertices.size(); i++) {
+        SCOPED_TRACE("vertex " + std::to_string(i));
+        EXPECT_EQ(drawn[0].vertices[i].x, float(d.vertices[i]));
+        EXPECT_EQ(drawn[0].vertices[i].y, float(10 * d.vertices[i]));
+        EXPECT_EQ(drawn[0].vertices[i].r, d.colours[i] / 10.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryPrimitive, DecompositionTest,
+    ::testing::Values(
+        Decomposition{"Lines", GL_LINES, 5, GL_LINES, {0, 1, 2, 3}, {1, 1, 3, 3}},
+        Decomposition{"LineStrip", GL_LINE_STRIP, 3, GL_LINES, {0, 1, 1, 2}, {1, 1, 2, 2}},
+        Decomposition{"LineLoop",
+                      GL_LINE_LOOP,
+                      4,
+                      GL_LINES,
+                      {0, 1, 1, 2, 2, 3, 3, 0},
+                      {1, 1, 2, 2, 3, 3, 0, 0}},
+        Decomposition{"Triangles", GL_TRIANGLES, 4, GL_TRIANGLES, {0, 1, 2}, {2, 2, 2}},
+        Decomposition{"TriangleStrip",
+                      GL_TRIANGLE_STRIP,
+                      4,
+                      GL_TRIANGLES,
+                      {0, 1, 2, 2, 1, 3},
+                      {2, 2, 2, 3, 3, 3}},
+        Decomposition{"TriangleFan",
+                      GL_TRIANGLE_FAN,
+                      4,
+                      GL_TRIANGLES,
+                      {0, 1, 2, 0, 2, 3},
+                      {2, 2, 2, 3, 3, 3}},
+        Decomposition{"Quads", GL_QUADS, 4, GL_TRIANGLES, {0, 1, 2, 0, 2, 3}, {3, 3, 3, 3, 3, 3}},
+        Decomposition{
+            "QuadStrip", GL_QUAD_STRIP, 4, GL_TRIANGLES, {0, 1, 3, 0, 3, 2}, {3, 3, 3, 3, 3, 3}},
+        Decomposition{
+            "Polygon", GL_POLYGON, 4, GL_TRIANGLES, {0, 1, 2, 0, 2, 3}, {0, 0, 0, 0, 0, 0}}),
+    [](const ::testing::TestParamInfo<Decomposition>& info) { return info.param.name; });
+
+void PrintTo(const Decomposition& d, std::ostream* os) {
+    *os << d.name << " of " << d.count;
+}
+
+TEST_F(GlLayerTest, SmoothShadingKeepsEachVertexColourAndColoursCarryOver) {
+    layerShadeModel(GL_SMOOTH);
+    drawNumbered(GL_QUADS, 4);
+    ASSERT_EQ(drawn.size(), 1u);
+    const std::vector<int> order = {0, 1, 2, 0, 2, 3};
+    for (size_t i = 0; i < order.size(); i++) EXPECT_EQ(drawn[0].vertices[i].r, order[i] / 10.0f);
+    // The last colour stays current for the next primitive, set outside begin and end.
+    layerBegin(GL_LINES);
+    layerVertex3f(0, 0, 0);
+    layerColor3f(0, 1, 0);
+    layerVertex3f(1, 0, 0);
+    layerEnd();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[1].vertices[0].r, 0.3f);
+    EXPECT_EQ(drawn[1].vertices[1].g, 1.0f);
+}
+
+TEST_F(GlLayerTest, VerticesOutsideBeginAndEndAreIgnored) {
+    layerVertex3f(1, 2, 3);
+    layerEnd();
+    drawNumbered(GL_LINES, 2);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].vertices.size(), 2u);
+}
+
+// Widths round to whole pixels: 1.4 is a thin line, 2 and 3 are widened.
+TEST_F(GlLayerTest, WideLinesAreWidenedAcrossTheirMinorAxisInPixels) {
+    const struct {
+        float width;
+        float x0, y0, x1, y1;
+        double offsetX, offsetY;  // half the width, in device units
+    } cases[] = {
+        {1.4f, -0.5f, 0, 0.5f, 0, 0, 0},
+        {2, -0.5f, 0.1f, 0.5f, -0.2f, 0, 2.0 / 480},  // more across than up: widened up
+        {3, 0.1f, -0.5f, -0.2f, 0.5f, 3.0 / 640, 0},  // more up than across: widened across
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("width " + std::to_string(c.width));
+        SetUp();
+        layerMatrixMode(GL_PROJECTION);
+        matrixCalls.clear();
+        layerLineWidth(c.width);
+        layerBegin(GL_LINES);
+        layerVertex3f(c.x0, c.y0, 0.25f);
+        layerVertex3f(c.x1, c.y1, -0.5f);
+        layerEnd();
+        ASSERT_EQ(drawn.size(), 1u);
+        if (c.offsetX == 0 && c.offsetY == 0) {
+            EXPECT_EQ(drawn[0].mode, GL_LINES);
+            EXPECT_TRUE(matrixCalls.empty());
+            continue;
+        }
+        EXPECT_EQ(drawn[0].mode, GL_TRIANGLES);
+        const auto& v = drawn[0].vertices;
+        ASSERT_EQ(v.size(), 6u);
+        // Two triangles over the corners a - o, a + o, b + o, b - o, at the ends' depths.
+        const float ox = float(c.offsetX), oy = float(c.offsetY);
+        const float corners[6][3] = {{c.x0 - ox, c.y0 - oy, 0.25f}, {c.x0 + ox, c.y0 + oy, 0.25f},
+                                     {c.x1 + ox, c.y1 + oy, -0.5f}, {c.x0 - ox, c.y0 - oy, 0.25f},
+                                     {c.x1 + ox, c.y1 + oy, -0.5f}, {c.x1 - ox, c.y1 - oy, -0.5f}};
+        for (int i = 0; i < 6; i++) {
+            SCOPED_TRACE("corner " + std::to_string(i));
+            // The corners are formed in double and stored as float.
+            EXPECT_FLOAT_EQ(v[i].x, corners[i][0]);
+            EXPECT_FLOAT_EQ(v[i].y, corners[i][1]);
+            EXPECT_FLOAT_EQ(v[i].z, corners[i][2]);
+        }
+        // Drawn with identity matrices, and the caller's matrix mode restored afterwards.
+        const std::vector<std::string> expected = {
+            "projection", "push", "identity",   "modelview", "push",
+            "identity",   "pop",  "projection", "pop",       "projection"};
+        EXPECT_EQ(matrixCalls, expected);
+    }
+}
+
+TEST_F(GlLayerTest, WideLinesAreCutAtTheNearPlane) {
+    // A projection with w = -z (the eye looks down -z) and near plane z = -1.
+    projection = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, -1, 0, 0, -2, 0};
+    layerLineWidth(2);
+    layerBegin(GL_LINES);
+    layerVertex3f(0, 0, -3);
+    layerVertex3f(0, 0, 1);  // behind the eye
+    layerEnd();
+    ASSERT_EQ(drawn.size(), 1u);
+    ASSERT_EQ(drawn[0].vertices.size(), 6u);
+    for (const Vertex& v : drawn[0].vertices) {
+        EXPECT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z));
+        EXPECT_GE(v.z, -1.0f - 1e-6f);
+    }
+    // Wholly behind the eye: nothing.
+    drawn.clear();
+    layerBegin(GL_LINES);
+    layerVertex3f(0, 0, 1);
+    layerVertex3f(1, 0, 2);
+    layerEnd();
+    EXPECT_TRUE(drawn.empty());
+}
+
+TEST_F(GlLayerTest, PerspectiveIsMultipliedOn) {
+    layerPerspective(90, 2, 1, 3);
+    ASSERT_EQ(multiplied.size(), 1u);
+    // cot(45 degrees) = 1; depth terms (3 + 1) / (3 - 1) and 2 * 1 * 3 / (3 - 1).
+    const std::array<double, 16> expected = {0.5, 0, 0, 0, 0, 1, 0, 0, 0, 0, -2, -1, 0, 0, -3, 0};
+    for (int i = 0; i < 16; i++) EXPECT_NEAR(multiplied[0][i], expected[i], 1e-15) << i;
+    layerPerspective(90, 2, 1, 1);  // no depth range: nothing
+    EXPECT_EQ(multiplied.size(), 1u);
+}
+
+TEST_F(GlLayerTest, LookAtTurnsTheViewAndMovesTheEyeToTheOrigin) {
+    // From +x towards the origin with z up: world +y is to the right, +z up, -x ahead.
+    layerLookAt(1, 0, 0, 0, 0, 0, 0, 0, 1);
+    ASSERT_EQ(multiplied.size(), 1u);
+    const std::array<double, 16> expected = {0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+    EXPECT_EQ(multiplied[0], expected);
+    EXPECT_EQ(matrixCalls, std::vector<std::string>{"translate -1.000000 -0.000000 -0.000000"});
+}
+
+TEST_F(GlLayerTest, SpheresLieOnTheirRadius) {
+    layerSolidSphere(2, 16, 8);
+    layerLineWidth(1);
+    layerWireSphere(3, 16, 8);
+    ASSERT_EQ(drawn.size(), 1u + 16 + 7);
+    EXPECT_EQ(drawn[0].vertices.size(), 16u * 8 * 6);  // two triangles per patch
+    for (size_t p = 0; p < drawn.size(); p++) {
+        const float radius = p == 0 ? 2 : 3;
+        for (const Vertex& v : drawn[p].vertices)
+            EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), radius, 1e-5);
+    }
+    // Meridians of 8 segments from pole to pole, then 7 circles of 16.
+    EXPECT_EQ(drawn[1].vertices.size(), 2u * 8);
+    EXPECT_EQ(drawn[1].vertices.front().z, 3.0f);
+    EXPECT_EQ(drawn[1].vertices.back().z, -3.0f);
+    EXPECT_EQ(drawn[17].vertices.size(), 2u * 16);
+}
+
+}  // namespace
