@@ -42,6 +42,9 @@ void layerLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, 
 void layerSolidSphere(GLdouble radius, GLint slices, GLint stacks);
 void layerWireSphere(GLdouble radius, GLint slices, GLint stacks);
 
+/// Creates the window and gives the page its title (defined by the web entry).
+int layerCreateWindow(const char* title);
+
 /// Passed on, and remembered so that the layer can restore it after drawing in window space.
 void layerMatrixMode(GLenum mode);
 
@@ -67,6 +70,7 @@ void layerPointSize(GLfloat size);
 #define glutSolidSphere layerSolidSphere
 #define glutWireSphere layerWireSphere
 #define glMatrixMode layerMatrixMode
+#define glutCreateWindow layerCreateWindow
 #endif
 
 #endif

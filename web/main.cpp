@@ -3,6 +3,7 @@
 // freezes. The page takes #frames=N to draw exactly N frames and then pause.
 #include "figure.h"
 #include "keyboard.h"
+#include "startup.h"
 #include "window.h"
 
 #include <GL/glut.h>
@@ -14,6 +15,7 @@
 extern "C" {
 int pageFrameLimit();
 void pageShowNote(const char* text);
+void pageSetTitle(const char* text);
 void pageListenForKeys(void (*callback)(unsigned char key, int x, int y));
 }
 
@@ -59,21 +61,25 @@ static void webKeyboard(unsigned char key, int x, int y) {
     keyboard(key, x, y);
 }
 
+// The window's title names the page.
+extern "C" int layerCreateWindow(const char* title) {
+    pageSetTitle(title);
+    return glutCreateWindow(title);
+}
+
 int main(int argc, char** argv) {
     frameLimit = pageFrameLimit();
     if (frameLimit == 0) animating = false;
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH);
-    glutInitWindowSize(static_cast<int>(windowWidth), static_cast<int>(windowWidth / aspectRatio));
-    glutInitWindowPosition(100, 150);
-    glutCreateWindow("Orbitrel, Ver. 2, Sept 25, 2003, Varnholt");
-    // No display callback: a canvas keeps its picture, so nothing but the loop and the space
-    // key draws, and #frames=N counts every frame.
-    glutReshapeFunc(reshape);
+    openViewerWindow();
+    // Three of the window's callbacks do not suit a page. No display callback: a canvas keeps
+    // its picture, so only the loop and the space key draw, and #frames=N counts every frame. No
+    // idle callback: the loop above replaces its spinning. The keys come from the page's own
+    // listener, for q's sake and the characters' (page.js).
+    glutDisplayFunc(nullptr);
+    glutIdleFunc(nullptr);
+    glutKeyboardFunc(nullptr);
     pageListenForKeys(webKeyboard);
-    glutMouseFunc(mouse);
-    glutMotionFunc(motion);
-    initGL();
     emscripten_async_call(tick, nullptr, 0);
     glutMainLoop();
     return 0;

@@ -6,6 +6,10 @@ mergeInto(LibraryManager.library, {
     return match ? parseInt(match[1], 10) : -1;
   },
 
+  pageSetTitle: function(text) {
+    document.title = UTF8ToString(text);
+  },
+
   pageShowNote: function(text) {
     document.getElementById('note').textContent = UTF8ToString(text);
   },

@@ -34,10 +34,15 @@ test('2 then space shows the native top view of frame 61, 3 then space the persp
 });
 
 test('the page is titled as the native window and lists the keys under the canvas', async () => {
-  const page = await s.open('#frames=1');
-  const main = fs.readFileSync(new URL('../../viewer/main.cpp', import.meta.url), 'utf8');
-  const title = main.match(/glutCreateWindow\("([^"]*)"\)/)[1];
-  assert.equal(await page.page.title(), title);
+  const page = await web.openPaused(s, 1);
+  const viewer = new URL('../../viewer/', import.meta.url);
+  const titles = fs.readdirSync(viewer)
+                     .filter((name) => name.endsWith('.cpp'))
+                     .flatMap((name) => [...fs.readFileSync(new URL(name, viewer), 'utf8')
+                                              .matchAll(/glutCreateWindow\("([^"]*)"\)/g)])
+                     .map((match) => match[1]);
+  assert.equal(titles.length, 1, 'the viewer creates one window');
+  assert.equal(await page.page.title(), titles[0]);
   const keys = await page.page.$eval('#keys', (element) => element.textContent);
   for (const key of ['space', '2', '3', 'z', 'Z', 'a', 'r', 'q'])
     assert.ok(keys.split(/\s+/).includes(key), `the key line names ${key}: ${keys}`);

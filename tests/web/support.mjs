@@ -1,6 +1,6 @@
 // What the browser tests share: a static server for the built page, Debian's Chromium driven by
-// puppeteer-core, a watch on the page's console and GL, the native viewer's rendering of a frame
-// under a private Xvfb, and the picture comparison.
+// puppeteer-core, a watch on the page's console and GL, the native viewer's rendering of a frame,
+// and the picture comparison.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -215,43 +215,20 @@ function run(program, args, env = process.env) {
   });
 }
 
-// The screenshot tool needs a display: an Xvfb of its own, stopped again before this returns.
-async function withXvfb(action) {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1024x768x24', '-nolisten', 'tcp'],
-                     { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-  try {
-    const display = await new Promise((resolve, reject) => {
-      let text = '';
-      xvfb.stdio[3].on('data', (chunk) => {
-        text += chunk;
-        if (text.includes('\n')) resolve(`:${text.trim()}`);
-      });
-      xvfb.on('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
-    });
-    return await action(display);
-  } finally {
-    const exited = new Promise((resolve) => xvfb.once('exit', resolve));
-    xvfb.kill();
-    if (xvfb.exitCode === null && xvfb.signalCode === null) await exited;
-  }
-}
-
 // The native viewer's picture of its frame number `frames` (the first frame is 1), in the
-// perspective or the top view: from orbitrel-export where the build has it, which writes the
-// frame after the ones it is told to draw, or else from the screenshot tool under Xvfb.
+// perspective or the top view, from orbitrel-export, which writes the frame after the ones it is
+// told to draw.
 export async function nativeFrame(frames, view) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'orbitrel-native-'));
   const output = path.join(work, 'frame.ppm');
   try {
-    if (process.env.ORBITREL_NATIVE_EXPORT) {
-      const keys = view === 'top' ? ['--keys', '2'] : [];
-      await run(process.env.ORBITREL_NATIVE_EXPORT,
-                ['--seed', '1', ...keys, '--frames', String(frames - 1), output]);
-    } else {
-      const tool = required('ORBITREL_NATIVE_SHOT');
-      await withXvfb((display) =>
-        run(tool, [String(frames), view, output], { ...process.env, DISPLAY: display }));
-    }
+    const keys = view === 'top' ? ['--keys', '2'] : [];
+    // Without a display of the caller's it draws on its own Xvfb, with Mesa's software
+    // rasterizer, as on every machine the tests run on.
+    const env = { ...process.env };
+    delete env.DISPLAY;
+    await run(required('ORBITREL_NATIVE_EXPORT'),
+              ['--seed', '1', ...keys, '--frames', String(frames - 1), output], env);
     return readPpm(output);
   } finally {
     fs.rmSync(work, { recursive: true, force: true });
