@@ -271,17 +271,20 @@ export function identical(a, b) {
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Emscripten's GL emulation announces itself with these three warnings on every start.
-const notices = [
-  'WARNING: using emscripten GL emulation. This is a collection of limited workarounds',
-  'WARNING: using emscripten GL emulation unsafe opts.',
-  'WARNING: using emscripten GL immediate mode emulation.',
+// Warnings that say nothing about the page's correctness: emscripten's GL emulation announces
+// itself with three on every start, and ANGLE passes on the driver's performance hints (a busy
+// machine brings "Running out of reserved outsideRenderPass queueSerial").
+const harmless = [
+  /^console warn: WARNING: using emscripten GL emulation\. This is a collection of limited/,
+  /^console warn: WARNING: using emscripten GL emulation unsafe opts\./,
+  /^console warn: WARNING: using emscripten GL immediate mode emulation\./,
+  /^console warn: \[\.WebGL-\w+\]GL Driver Message \([^,()]+, Performance, /,
 ];
 
-// The page's problems, less the emulation's notices; a test expects none.
+// The page's problems, less the harmless warnings; a test expects none.
 export async function problemsOf(handle) {
   await handle.checkGl();
-  return handle.problems.filter((p) => !notices.some((n) => p.startsWith(`console warn: ${n}`)));
+  return handle.problems.filter((p) => !harmless.some((pattern) => pattern.test(p)));
 }
 
 // One browser and one server for a test file; each test opens its own page.
