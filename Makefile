@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Thin wrappers over CMake: configure once into build/, then build incrementally.
 MAKEFLAGS += --no-print-directory
 

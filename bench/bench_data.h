@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inputs and harness shared by the benchmarks: the same pseudo-random values for our types and
 // the peers', enough of them that nothing folds to a constant, built once. Nothing here depends
 // on the library, so that the peers' translation units can be built without it.

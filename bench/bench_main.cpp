@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The inputs shared by both sides, the registry of where each benchmark is compiled, and main:
 // the run's context names each benchmark's source file, so the table can give its flags.
 #include "bench_data.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One whole display of the viewer, box, axes, ribbon and marker, on the real freeglut and Mesa
 // (run it under an X server). Processor time is that of the whole process, so that the
 // driver's rasterizing threads count too; glFinish waits for the frame to be drawn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GL and GLUT calls of one ribbon, swallowed: each folds its arguments into a sum, in its
 // own translation unit, so the caller's work cannot be optimized away and no driver runs.
 #include <GL/glut.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cMatrix3 on the same rigid motions as the peers' (matrix_peers.cpp), built as a user of the
 // installed library builds.
 #include "bench_data.h"

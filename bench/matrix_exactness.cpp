@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks the matrix product, the rigid inverse and the identity, which store whole rows, bit for
 // bit against the plain element-by-element formulas they replaced (kept below as they were), on
 // random matrices: elements of any magnitude with the specials now and then, and rigid motions.

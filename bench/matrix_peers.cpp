@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // glm::mat4 and Eigen::Affine3f on the same rigid motions as ours (matrix_bench.cpp), built as
 // their users build them.
 #include "bench_data.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cRandomizer, kCount draws per iteration, against the standard engines and distributions of
 // randomizer_peers.cpp; built as a user of the installed library builds.
 #include "bench_data.h"

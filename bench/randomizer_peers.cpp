@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard engines and distributions, kCount draws per iteration, built as their users
 // build them; cRandomizer's side is randomizer_bench.cpp.
 #include "bench_data.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks the library's reading of numbers bit for bit against the plain reading it replaced,
 // which takes every character through the stream buffer's public interface (kept below as it
 // was). Random texts across the forms numbers take (signs, points, exponents, lengths around the

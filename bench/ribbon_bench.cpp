@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CPU side of one ribbon: curve points, chords, frames and the 8 corners of each segment,
 // with the GL calls going to a sink. drawRibbon against the same ribbon written with glm::vec3,
 // and drawRibbon at ten and a hundred times the segments.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks rotation() and the cSpin constructors bit for bit against their plain formulas: the
 // runtime's double sin and cos of every float angle (or of an evenly spread subset), and random
 // spins whose angles and axes run across all magnitudes, the specials and the angles whose sine

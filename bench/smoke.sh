@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs every benchmark once, one iteration each, and the table script on the result, so that
 # none of them rots between runs of make bench; the display under a private Xvfb. Times mean
 # nothing here. Usage: smoke.sh BENCH_BUILD_DIR TABLE_SCRIPT COMPILE_COMMANDS

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text of vectors: our extraction and insertion over the same text as the standard ones and
 // std::from_chars (streamio_peers.cpp); built as a user of the installed library builds.
 #include "bench_data.h"

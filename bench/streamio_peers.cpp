@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text of vectors with the standard float extraction and insertion, and reading with
 // std::from_chars, built as their users build them; ours is streamio_bench.cpp.
 #include "bench_data.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cVector3 over the same arrays as the peers' (vector_peers.cpp), built as a user of the
 // installed library builds: the header's inline code with this file's flags.
 #include "bench_data.h"

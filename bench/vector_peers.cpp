@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // glm::vec3 and Eigen::Vector3f over the same arrays as ours (vector_bench.cpp), built as their
 // users build them: nothing of the library's, not even its header.
 #include "bench_data.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the two libraries with their headers in include/vectormatrix/, a CMake package
 # (find_package(vectormatrix), targets vectormatrix::vectormatrix and vectormatrix::randomizer)
 # and a pkg-config file, all in the component dev; packaging/packaging.cmake adds the viewer as

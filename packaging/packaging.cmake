@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian packages, made by CPack's DEB generator from the install rules' components:
 #   orbitrel (component viewer): the programs with their manual pages, the desktop entry, the
 #     icon drawn from the figure, the AppStream metainfo;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "randomizer.h"
 
 #include <cmath>

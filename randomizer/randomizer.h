@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cRandomizer: a seeded 32-bit linear congruential generator and the draws built on it.
 //
 // One step of the rule is state = state * 214013 + 2531011 (mod 2^32). Every draw takes two

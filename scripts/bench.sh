@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the release benchmarks and writes the table: the library and the ribbon against their
 # peers on the CPU, then a whole display and the frame loop on the real freeglut and Mesa under
 # a private Xvfb. One line per stage; everything the tools print goes to a log in the build

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Turns a benchmark run into docs/benchmarks.md: every row our figure, a peer's from the same
 run and their ratio, the flags each side was compiled with, with the goals and where they are
 missed.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building, running, testing and benchmarking need,
 # skipping those already present. Only Debian's own repositories are used.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian packages orbitrel and libvectormatrix-dev with CPack into OUT_DIR (default
 # dist/): a build for /usr in BUILD_DIR (default build-package/) with Debian's build flags and
 # full hardening, as dpkg-buildflags gives them. Usage: package.sh [BUILD_DIR [OUT_DIR]]

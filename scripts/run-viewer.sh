@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Starts the viewer, after making sure there is an X display for its window. The viewer's `q`
 # ends it with status 255 (its exit(-1)), which is its normal quit: reported here as success.
 set -uo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Renders the README's pictures with orbitrel-export, which needs no display of its own:
 # docs/orbitrel-3d.png (the start-up view) and docs/orbitrel-top.png (key 2) after FRAMES
 # frames (default 60).

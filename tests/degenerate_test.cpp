@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Not-a-number, infinities, zero vectors, denormals and the largest floats through every
 // operation. The suite also runs under UndefinedBehaviorSanitizer (with float-cast-overflow), so
 // a real converted to an integer out of range or a signed overflow stops it there.

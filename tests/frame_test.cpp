@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's frames against the recording GL: which calls, in which order, with which values.
 #include "figure.h"
 #include "keyboard.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keys against the recording GL: what each changes, and whether it rebuilds the projection
 // or draws a frame.
 #include "keyboard.h"

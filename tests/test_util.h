@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORBITREL_TESTS_TEST_UTIL_H
 #define ORBITREL_TESTS_TEST_UTIL_H
 

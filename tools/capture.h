@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hooks on the viewer's own GL calls, linked in with the linker's --wrap: the frame's pixels
 // just before glutSwapBuffers shows them, and its line widths for the vector output.
 #ifndef ORBITREL_EXPORT_CAPTURE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a run leaves behind when it stops early: the partly written output and the processes it
 // started. Everything registered here is removed or stopped at exit and on a fatal signal.
 #ifndef ORBITREL_EXPORT_CLEANUP_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An X display to draw on: the one DISPLAY names when it offers GLX, else a private Xvfb.
 #ifndef ORBITREL_EXPORT_DISPLAY_H
 #define ORBITREL_EXPORT_DISPLAY_H

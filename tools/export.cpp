@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orbitrel-export: the viewer's figure in any state, as a picture or a movie, with no display
 // of one's own. It opens the viewer's window with the viewer's start-up, types keys into the
 // viewer's keyboard command, and draws the viewer's frames one by one, capturing them.

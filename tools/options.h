@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The export tool's command line: what to type, how many frames, which picture or movie.
 #ifndef ORBITREL_EXPORT_OPTIONS_H
 #define ORBITREL_EXPORT_OPTIONS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures and movies of captured frames, written to an open file or through ffmpeg.
 #ifndef ORBITREL_EXPORT_WRITERS_H
 #define ORBITREL_EXPORT_WRITERS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's assertions: on in every build, NDEBUG or not.
 #ifndef ORBITREL_VECTORMATRIX_CHECK_H
 #define ORBITREL_VECTORMATRIX_CHECK_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "vectormatrix.h"
 
 #include "check.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Four floats of a matrix row as one value, loaded and stored 16 bytes at a time, each lane
 // computed with the same float operation as the scalar code would. A caller copying a matrix
 // reads it 16 bytes at a time, and such a load that spans several narrower stores waits until

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small 3-D value types: cVector3 (points and directions), cMatrix3 (4-by-4 affine transforms),
 // cSpin (a rotation as an angle about an axis) and cLine (a line, or the plane through its
 // origin normal to its direction), with their operators and text stream input and output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ORBITREL_CLOCK_H
 #define ORBITREL_CLOCK_H
 

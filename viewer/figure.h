@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The figure's parameter set, shared by the whole viewer, and the ribbon that follows the curve.
 #ifndef ORBITREL_FIGURE_H
 #define ORBITREL_FIGURE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The single-key commands and the generator behind the random-frequency key.
 #ifndef ORBITREL_KEYBOARD_H
 #define ORBITREL_KEYBOARD_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's window and GL start-up, shared by the viewer, the export tool and the display
 // benchmark so that all three draw into the same set-up.
 #ifndef ORBITREL_STARTUP_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's GL set-up, the camera and the GLUT callbacks that draw and pace frames.
 #ifndef ORBITREL_WINDOW_H
 #define ORBITREL_WINDOW_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GL layer of the web build. Every primitive is buffered with the colour current at each vertex
 // and handed to emscripten's emulation as independent triangles or lines with one colour per
 // vertex, the only form its immediate mode draws correctly.

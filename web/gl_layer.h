@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the browser's GL 1.x emulation lacks or gets wrong, for the viewer's own calls: this header
 // is forced (-include) into the viewer's and the library's sources in the web build, so that those
 // sources compile unchanged while their calls below reach the layer instead of the emulation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The viewer's entry point in a web page: the native main's window, GL set-up and callbacks, with
 // a frame loop run from the browser's timers, since a page that spins in its idle callback
 // freezes. The page takes #frames=N to draw exactly N frames and then pause.

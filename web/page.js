@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's side of the web entry: what it reads from the address and writes into the page.
 mergeInto(LibraryManager.library, {
   // N from the address's #frames=N, or -1.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the application icon from the figure itself: the viewer's own camera and ribbon code
 // run against the recording GL stand-in, and what they emit is projected the way GL would and
 // written as SVG, far primitives first in place of the depth buffer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints, as bits, the results of every library operation on a fixed set of inputs, and what a
 // caller typically does with them (widening into double arithmetic, summing). Built once with
 // the project's flags and again by a consumer with many compilers and flags: every build must

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Uses a vector, a matrix, a spin, a line, the text streams and the generator from the
 // installed headers; exits non-zero on any wrong answer.
 #include <randomizer.h>

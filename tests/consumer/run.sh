@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The installed package as its users meet it:
 # - installed into a plain prefix, and, from a library-only build configured for /usr (Debian's
 #   multiarch libdir), into a DESTDIR; the consumer builds against each through find_package

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the end-to-end tests share: the viewer running in its own Xvfb, its colours, and where
 // the initial camera puts a point of the scene.
 #ifndef ORBITREL_TESTS_E2E_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keys, pressed with xdotool on the real binary under a private Xvfb. Each step waits on
 // the frames the viewer shows, counted by the preloaded swap counter, not on the clock.
 #include "e2e.h"

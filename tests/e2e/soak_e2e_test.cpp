@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real binary through a long, hostile session: random keys, resizes down to 1 by 1 and a
 // zero height, unmaps and maps, mouse clicks and drags. It must stay alive, keep drawing, hold
 // its memory and still quit on "q"; a short run under valgrind's memcheck must be clean.

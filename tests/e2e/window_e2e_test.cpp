@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real binary with the real freeglut and Mesa under a private Xvfb.
 #include "e2e.h"
 

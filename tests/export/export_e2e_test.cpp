@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // orbitrel-export, the real binary with the real freeglut and Mesa: its pictures against the
 // viewer's own window, its vector and movie formats, and its answers to bad input.
 #include "e2e/e2e.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running orbitrel-export and reading what it wrote: a scratch folder per test, the tool's exit
 // status and standard error, and pictures decoded to compare pixel by pixel.
 #ifndef ORBITREL_TESTS_EXPORT_SUPPORT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into the viewer: stops it for a screenshot after a given frame. Each glXSwapBuffers
 // goes on to the real one; after the swap numbered ORBITREL_KEYS_AFTER the characters of
 // ORBITREL_KEYS are sent to the window as key presses, which the viewer reads before it draws

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # A bounded, seeded fuzz run: new inputs go to a scratch folder in the build tree, so the
 # committed corpus only seeds it; a crash leaves its input there too.
 set -eu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the text extraction of cVector3, cMatrix3 and cSpin against a model of the reading
 // rules built on strtod, on the same input. Byte 0 picks skipws or noskipws; the rest is the
 // text. For every input the model and the library must agree on every stored bit, on which

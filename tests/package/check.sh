@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks of the Debian packages, each a CTest test: check.sh CHECK WORK_DIR [ARGS...]
 #   build SOURCE      makes the packages with scripts/package.sh into WORK_DIR/dist and unpacks
 #                     both into the fresh root WORK_DIR/root (the other checks' fixture)

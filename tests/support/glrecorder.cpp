@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "glrecorder.h"
 
 #include "clock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for the GL, GLU and GLUT entry points the viewer calls: each call is recorded with
 // its arguments, so that a test can assert what a frame draws, in order.
 #ifndef ORBITREL_TESTS_GLRECORDER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The generator's rule written out independently of cRandomizer, for expected values.
 #ifndef ORBITREL_TESTS_LCG_REFERENCE_H
 #define ORBITREL_TESTS_LCG_REFERENCE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into the viewer: counts the frames it shows. Every glXSwapBuffers goes on to the
 // real one, then the running count and the bytes of heap in use are written as two 8-byte
 // numbers at the start of the file that ORBITREL_SWAP_COUNT names, where the test reads them

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end support: a private Xvfb server, child processes that cannot outlive the test, and
 // window lookup and screenshots through Xlib.
 #ifndef ORBITREL_TESTS_XSESSION_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page draws the native viewer's frames: frame 60 at start-up, and the top view after 2.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';

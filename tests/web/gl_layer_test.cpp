@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The web build's GL layer against a stand-in for emscripten's emulation: what each primitive
 // becomes, in which colours, and the matrices the layer multiplies on.
 // This file stands in for the emulation under the plain names, as the layer's own source calls it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every key of the viewer, pressed in the page as a person would.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs the browser tests' node packages into the given folder, exactly as locked and checked
 # against the lock's hashes, without running any package's install scripts.
 set -eu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame loop's pace in the page: at most one frame every 20 ms, and close to that rate.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';

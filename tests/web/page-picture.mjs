@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the picture of the page for the README: frame 60, the canvas and the key line.
 //   ORBITREL_WEB_DIR=build-web ORBITREL_NODE_MODULES=DIR node tests/web/page-picture.mjs OUT.png
 import * as web from './support.mjs';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the browser tests share: a static server for the built page, Debian's Chromium driven by
 // puppeteer-core, a watch on the page's console and GL, the native viewer's rendering of a frame,
 // and the picture comparison.
