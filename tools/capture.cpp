@@ -9,6 +9,7 @@
 extern "C" {
 void __real_glutSwapBuffers();
 void __real_glLineWidth(GLfloat width);
+void __real_glPointSize(GLfloat size);
 }
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 int captureWidth = 0, captureHeight = 0;
 std::function<void(const Picture&)> captureSink;
 Picture picture;
+GLfloat lineScale = 1;
 
 }  // namespace
 
@@ -23,6 +25,10 @@ void captureFrames(int width, int height, std::function<void(const Picture&)> si
     captureWidth = width;
     captureHeight = height;
     captureSink = std::move(sink);
+}
+
+void scaleLines(int factor) {
+    lineScale = GLfloat(factor);
 }
 
 extern "C" void __wrap_glutSwapBuffers() {
@@ -45,6 +51,11 @@ extern "C" void __wrap_glutSwapBuffers() {
 // gl2ps cannot see the width of a line in GL's feedback, only a token passed through beside
 // it; outside a gl2ps page the token is refused and nothing happens.
 extern "C" void __wrap_glLineWidth(GLfloat width) {
-    __real_glLineWidth(width);
-    gl2psLineWidth(width);
+    __real_glLineWidth(width * lineScale);
+    gl2psLineWidth(width * lineScale);
+}
+
+extern "C" void __wrap_glPointSize(GLfloat size) {
+    __real_glPointSize(size * lineScale);
+    gl2psPointSize(size * lineScale);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Hooks on the viewer's own GL calls, linked in with the linker's --wrap: the frame's pixels
-// just before glutSwapBuffers shows them, and its line widths for the vector output.
+// just before glutSwapBuffers shows them, and its line widths and point size, scaled and passed
+// on to the vector output.
 #ifndef ORBITREL_EXPORT_CAPTURE_H
 #define ORBITREL_EXPORT_CAPTURE_H
 
@@ -10,5 +11,8 @@
 
 /// Called with the back buffer's pixels before each swap while set; empty to stop capturing.
 void captureFrames(int width, int height, std::function<void(const Picture&)> sink);
+
+/// Multiplies every line width and point size the viewer sets from now on.
+void scaleLines(int factor);
 
 #endif

@@ -82,11 +82,11 @@ long periodFrames() {
 
 void writeStill(const ExportOptions& o, PendingOutput& out) {
     Picture still;
-    captureFrames(o.width, o.height, [&](const Picture& p) { still = p; });
+    captureFrames(pixelWidth(o), pixelHeight(o), [&](const Picture& p) { still = p; });
     display();
     captureFrames(0, 0, nullptr);
-    const std::string error =
-        o.format == Format::png ? writePng(out.file, still) : writePpm(out.file, still);
+    const std::string error = o.format == Format::png ? writePng(out.file, still, 96 * o.scale)
+                                                      : writePpm(out.file, still);
     if (!error.empty()) fail("cannot write " + o.output + ": " + error);
 }
 
@@ -117,10 +117,10 @@ void writeMovie(const ExportOptions& o, PendingOutput& out) {
     const long count = o.count ? *o.count : periodFrames();
     std::string error;
     std::unique_ptr<MovieWriter> movie =
-        openMovie(o.format, out.file, out.temporary, o.width, o.height, error);
+        openMovie(o.format, out.file, out.temporary, pixelWidth(o), pixelHeight(o), error);
     if (!movie) fail(error);
     const bool progress = isatty(STDERR_FILENO);
-    captureFrames(o.width, o.height, [&](const Picture& p) {
+    captureFrames(pixelWidth(o), pixelHeight(o), [&](const Picture& p) {
         if (error.empty()) error = movie->add(p);
     });
     for (long k = 0; k < count && error.empty(); k++) {
@@ -147,16 +147,19 @@ int main(int argc, char** argv) {
 
     installCleanup();
     PendingOutput out = openOutput(o.output);
-    const std::string displayError = ensureDisplay(o.width, o.height);
+    const int width = pixelWidth(o), height = pixelHeight(o);
+    const std::string displayError = ensureDisplay(width, height);
     if (!displayError.empty()) fail(displayError);
 
     // GLUT sees none of the tool's own options.
     int glutArgc = 1;
     char* glutArgv[] = {argv[0], nullptr};
     glutInit(&glutArgc, glutArgv);
-    openViewerWindow(o.width, o.height);
+    // Before the viewer's start-up, which sets the point size.
+    scaleLines(o.scale);
+    openViewerWindow(width, height);
     // What GLUT does first for a new window; the tool draws every frame itself after that.
-    reshape(o.width, o.height);
+    reshape(width, height);
 
     if (o.seed) randomizer.setSeed(*o.seed);
     std::fprintf(stderr, "%s: seed %u\n", kProgram, unsigned(randomizer.seed));

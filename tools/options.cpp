@@ -13,6 +13,7 @@ namespace {
 constexpr long kMaxSide = 8192;
 constexpr long kMaxFrames = 100000000;
 constexpr long kMaxCount = 1000000;
+constexpr long kMaxScale = 16;
 
 constexpr const char* kKnownKeys = " 23zZar";
 
@@ -73,7 +74,7 @@ bool isVector(Format format) {
 
 std::string usageText() {
     return "usage: orbitrel-export [--frames N] [--keys KEYS] [--seed S] [--count M] "
-           "[--size WxH] OUTPUT\n"
+           "[--size WxH] [--scale K] OUTPUT\n"
            "\n"
            "Draws the Orbitrel figure as the viewer does, with no display needed, and writes\n"
            "it to OUTPUT, whose extension chooses the format:\n"
@@ -90,6 +91,8 @@ std::string usageText() {
            "                seed used is printed on standard error\n"
            "  --count M     frames of a movie (default: one full period of the curve)\n"
            "  --size WxH    the window's size in pixels (default 640x480)\n"
+           "  --scale K     K times the size, every line width and point size: the same\n"
+           "                picture at K times the resolution (default 1; PNG records 96*K dpi)\n"
            "  --help        prints this text\n";
 }
 
@@ -126,7 +129,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
             hasValue = true;
         }
         const bool known = name == "--frames" || name == "--keys" || name == "--seed" ||
-                           name == "--count" || name == "--size";
+                           name == "--count" || name == "--size" || name == "--scale";
         if (!known) return fail("unknown option '" + name + "' (see --help)");
         if (!hasValue) {
             if (i + 1 >= argc) return fail(name + " needs a value");
@@ -152,6 +155,12 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                 return fail("--seed wants a whole number from 0 to 4294967295, not '" + value +
                             "'");
             options.seed = static_cast<uint32_t>(*n);
+        } else if (name == "--scale") {
+            const auto n = wholeNumber(value, kMaxScale);
+            if (!n || *n == 0)
+                return fail("--scale wants a whole number from 1 to " + std::to_string(kMaxScale) +
+                            ", not '" + value + "'");
+            options.scale = static_cast<int>(*n);
         } else if (name == "--size") {
             const size_t x = value.find('x');
             const auto w =
@@ -187,12 +196,18 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                     "' (png, ppm, svg, pdf, eps, gif, webp, webm, mp4)");
     }
     options.format = *format;
+    if (pixelWidth(options) > kMaxSide || pixelHeight(options) > kMaxSide)
+        return fail("--scale " + std::to_string(options.scale) + " makes the picture " +
+                    std::to_string(pixelWidth(options)) + "x" +
+                    std::to_string(pixelHeight(options)) + ", more than " +
+                    std::to_string(kMaxSide) + " a side");
     if (countGiven && !isMovie(options.format))
         return fail("--count needs a movie OUTPUT (.gif, .webp, .webm, .mp4)");
     if ((options.format == Format::mp4 || options.format == Format::webm) &&
-        (options.width % 2 || options.height % 2))
+        (pixelWidth(options) % 2 || pixelHeight(options) % 2))
         return fail("." + extension + " needs an even width and height, not " +
-                    std::to_string(options.width) + "x" + std::to_string(options.height));
+                    std::to_string(pixelWidth(options)) + "x" +
+                    std::to_string(pixelHeight(options)));
     result.options = options;
     return result;
 }

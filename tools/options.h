@@ -18,8 +18,9 @@ struct ExportOptions {
     long frames = 0;   // frames drawn before the first one written
     std::string keys;  // typed into the viewer's keyboard command, in order
     std::optional<uint32_t> seed;
-    std::optional<long> count;  // frames of a movie; a full period when not given
-    int width = 640, height = 480;
+    std::optional<long> count;      // frames of a movie; a full period when not given
+    int width = 640, height = 480;  // the window's size before scaling
+    int scale = 1;                  // multiplies the size and every line width and point size
     std::string output;
     Format format = Format::png;
 };
@@ -32,6 +33,14 @@ struct ParsedCommandLine {
 };
 
 ParsedCommandLine parseCommandLine(int argc, char** argv);
+
+/// The picture's size in pixels: the window's size times the scale.
+inline int pixelWidth(const ExportOptions& o) {
+    return o.width * o.scale;
+}
+inline int pixelHeight(const ExportOptions& o) {
+    return o.height * o.scale;
+}
 
 /// The text --help prints.
 std::string usageText();

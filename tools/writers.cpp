@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <unordered_map>
@@ -33,7 +34,7 @@ void pngFailure(png_structp png, png_const_charp message) {
 
 }  // namespace
 
-std::string writePng(FILE* out, const Picture& picture) {
+std::string writePng(FILE* out, const Picture& picture, int dotsPerInch) {
     std::string error;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, pngFailure, nullptr);
     if (!png) return "cannot start the PNG encoder";
@@ -45,6 +46,8 @@ std::string writePng(FILE* out, const Picture& picture) {
     png_init_io(png, out);
     png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const auto perMetre = png_uint_32(std::lround(dotsPerInch / 0.0254));
+    png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
     png_write_info(png, info);
     for (int row = 0; row < picture.height; row++)
         png_write_row(png, &picture.rgb[size_t(row) * picture.width * 3]);

@@ -16,8 +16,8 @@ struct Picture {
     std::vector<unsigned char> rgb;
 };
 
-/// Each returns what went wrong, or "".
-std::string writePng(FILE* out, const Picture& picture);
+/// Each returns what went wrong, or "". The PNG records its resolution in dots per inch.
+std::string writePng(FILE* out, const Picture& picture, int dotsPerInch = 96);
 std::string writePpm(FILE* out, const Picture& picture);
 
 /// Frames of one size, added in order, each shown for 20 ms.
