@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <webp/encode.h>
-#include <webp/mux.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -200,57 +199,130 @@ class GifMovie : public MovieWriter {
 
 // --- WebP -------------------------------------------------------------------------------
 
-/// Lossless frames, so that each decodes to the pixels that were captured.
+void putLittle(std::vector<uint8_t>& bytes, uint32_t value, int size) {
+    for (int i = 0; i < size; i++) bytes.push_back(uint8_t(value >> (8 * i)));
+}
+
+void putTag(std::vector<uint8_t>& bytes, const char* tag) {
+    bytes.insert(bytes.end(), tag, tag + 4);
+}
+
+/// Lossless frames, so that each decodes to the pixels that were captured. Like the GIF, every
+/// frame after the first holds only the rectangle that changed, blended over the frame before
+/// with the unchanged pixels transparent. The file is assembled here chunk by chunk as the
+/// frames come, so each frame costs the same however long the animation is.
 class WebpMovie : public MovieWriter {
   public:
     WebpMovie(FILE* out, int width, int height, std::string& error) : out_(out) {
-        WebPAnimEncoderOptions options;
-        if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config_)) {
+        if (!WebPConfigInit(&config_)) {
             error = "WebP: library version mismatch";
             return;
         }
-        options.anim_params.loop_count = 0;  // forever
-        options.anim_params.bgcolor = 0xFFFFFFFF;
         config_.lossless = 1;
         config_.method = 2;
         config_.quality = 50;
-        encoder_ = WebPAnimEncoderNew(width, height, &options);
-        if (!encoder_) error = "WebP: cannot start the encoder";
-    }
-    ~WebpMovie() override {
-        if (encoder_) WebPAnimEncoderDelete(encoder_);
+        std::vector<uint8_t> head;
+        putTag(head, "RIFF");
+        putLittle(head, 0, 4);  // the size, filled in at the end
+        putTag(head, "WEBP");
+        putTag(head, "VP8X");
+        putLittle(head, 10, 4);
+        putLittle(head, 0, 4);  // flags, filled in at the end, and three reserved bytes
+        putLittle(head, uint32_t(width - 1), 3);
+        putLittle(head, uint32_t(height - 1), 3);
+        putTag(head, "ANIM");
+        putLittle(head, 6, 4);
+        putLittle(head, 0xFFFFFFFF, 4);  // background white, opaque
+        putLittle(head, 0, 2);           // loops forever
+        std::fwrite(head.data(), 1, head.size(), out_);
     }
 
     std::string add(const Picture& picture) override {
+        const int w = picture.width, h = picture.height;
+        const bool first = previous_.rgb.empty();
+        int left = 0, top = 0, right = w - 1, bottom = h - 1;
+        if (!first) {
+            left = w, top = h, right = -1, bottom = -1;
+            for (int y = 0; y < h; y++) {
+                const unsigned char* now = &picture.rgb[size_t(y) * w * 3];
+                const unsigned char* before = &previous_.rgb[size_t(y) * w * 3];
+                if (std::memcmp(now, before, size_t(w) * 3) == 0) continue;
+                top = std::min(top, y), bottom = y;
+                int x = 0;
+                while (std::memcmp(now + 3 * x, before + 3 * x, 3) == 0) x++;
+                left = std::min(left, x);
+                x = w - 1;
+                while (std::memcmp(now + 3 * x, before + 3 * x, 3) == 0) x--;
+                right = std::max(right, x);
+            }
+            if (right < 0) left = top = right = bottom = 0;
+            // A frame's offset is stored halved.
+            left &= ~1, top &= ~1;
+        }
+        const int rw = right - left + 1, rh = bottom - top + 1;
+
         WebPPicture frame;
         if (!WebPPictureInit(&frame)) return "WebP: library version mismatch";
         frame.use_argb = 1;
-        frame.width = picture.width;
-        frame.height = picture.height;
-        const bool ok = WebPPictureImportRGB(&frame, picture.rgb.data(), picture.width * 3) &&
-                        WebPAnimEncoderAdd(encoder_, &frame, timestamp_, &config_);
+        frame.width = rw;
+        frame.height = rh;
+        if (!WebPPictureAlloc(&frame)) return "WebP: out of memory";
+        for (int y = 0; y < rh; y++)
+            for (int x = 0; x < rw; x++) {
+                const size_t i = size_t(top + y) * w + left + x;
+                const unsigned char* p = &picture.rgb[3 * i];
+                const bool same = !first && std::memcmp(p, &previous_.rgb[3 * i], 3) == 0;
+                frame.argb[size_t(y) * frame.argb_stride + x] =
+                    same ? 0 : 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                transparent_ |= same;
+            }
+        WebPMemoryWriter encoded;
+        WebPMemoryWriterInit(&encoded);
+        frame.writer = WebPMemoryWrite;
+        frame.custom_ptr = &encoded;
+        const bool ok = WebPEncode(&config_, &frame);
+        const int code = frame.error_code;
         WebPPictureFree(&frame);
-        timestamp_ += 20;
-        if (!ok) return std::string("WebP: ") + WebPAnimEncoderGetError(encoder_);
-        return "";
+        if (!ok || encoded.size < 12) {
+            WebPMemoryWriterClear(&encoded);
+            return "WebP: cannot encode a frame (error " + std::to_string(code) + ")";
+        }
+        // The encoder writes a whole file; the frame holds its chunks, after RIFF and WEBP.
+        const size_t body = encoded.size - 12;
+        std::vector<uint8_t> head;
+        putTag(head, "ANMF");
+        putLittle(head, uint32_t(16 + body), 4);
+        putLittle(head, uint32_t(left / 2), 3);
+        putLittle(head, uint32_t(top / 2), 3);
+        putLittle(head, uint32_t(rw - 1), 3);
+        putLittle(head, uint32_t(rh - 1), 3);
+        putLittle(head, 20, 3);            // milliseconds
+        head.push_back(first ? 0x02 : 0);  // the first replaces the canvas, the rest blend
+        std::fwrite(head.data(), 1, head.size(), out_);
+        std::fwrite(encoded.mem + 12, 1, body, out_);
+        WebPMemoryWriterClear(&encoded);
+        previous_ = picture;
+        return writeError(out_);
     }
 
     std::string finish() override {
-        WebPData data;
-        WebPDataInit(&data);
-        if (!WebPAnimEncoderAdd(encoder_, nullptr, timestamp_, nullptr) ||
-            !WebPAnimEncoderAssemble(encoder_, &data))
-            return std::string("WebP: ") + WebPAnimEncoderGetError(encoder_);
-        std::fwrite(data.bytes, 1, data.size, out_);
-        WebPDataClear(&data);
+        const long size = std::ftell(out_);
+        if (size < 0) return std::string("write failed: ") + std::strerror(errno);
+        std::vector<uint8_t> riff;
+        putLittle(riff, uint32_t(size - 8), 4);
+        const uint8_t flags = 0x02 | (transparent_ ? 0x10 : 0);  // animation, alpha
+        if (std::fseek(out_, 4, SEEK_SET) != 0 || std::fwrite(riff.data(), 1, 4, out_) != 4 ||
+            std::fseek(out_, 20, SEEK_SET) != 0 || std::fwrite(&flags, 1, 1, out_) != 1 ||
+            std::fseek(out_, 0, SEEK_END) != 0)
+            return std::string("write failed: ") + std::strerror(errno);
         return writeError(out_);
     }
 
   private:
     FILE* out_;
-    WebPAnimEncoder* encoder_ = nullptr;
     WebPConfig config_;
-    int timestamp_ = 0;  // milliseconds
+    Picture previous_;
+    bool transparent_ = false;  // whether any frame leaves pixels of the one before
 };
 
 // --- ffmpeg -----------------------------------------------------------------------------
