@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Inputs shared by the programs that check the library's fast paths against its plain formulas.
-#ifndef ORBITREL_BENCH_EXACTNESS_H
-#define ORBITREL_BENCH_EXACTNESS_H
+#ifndef ORBITREL_TESTS_EXACTNESS_H
+#define ORBITREL_TESTS_EXACTNESS_H
 
 #include <cfloat>
 #include <cstdint>
