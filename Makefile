@@ -1,62 +1,78 @@
 # SPDX-License-Identifier: MIT
-# Thin wrappers over CMake: configure once into build/, then build incrementally.
+# Thin wrappers over CMake. Each target installs only the Debian packages it needs, then
+# configures (quick once done: it picks up CI and newly installed parts) and builds.
 MAKEFLAGS += --no-print-directory
 
 BUILD := build
 PRESET := dev
 SANITIZERS := build-sanitizers
 
-.PHONY: all deps build test sanitizers bench run screenshot movie package web clean
+.PHONY: all deps build configure test sanitizers bench run screenshot movie package web clean
 
 all: build
 
+# Every package any target needs; `scripts/install-deps.sh --list GROUP` shows a target's own.
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh test
 
-$(BUILD)/CMakeCache.txt: | deps
-	cmake --preset $(PRESET)
+configure:
+	@cmake --preset $(PRESET) >/dev/null
 
-build: deps $(BUILD)/CMakeCache.txt
+build: deps
+	@$(MAKE) configure
 	cmake --build --preset $(PRESET)
 
 test: build
 	ctest --preset $(PRESET)
+	@scripts/skipped-tests.sh $(BUILD)
 	@$(MAKE) sanitizers
 
 # clang with ASan and UBSan: the unit and frame tests again, and a bounded fuzz run.
-$(SANITIZERS)/CMakeCache.txt: | deps
-	cmake --preset sanitizers
-
-sanitizers: deps $(SANITIZERS)/CMakeCache.txt
+sanitizers: deps
+	@cmake --preset sanitizers >/dev/null
 	cmake --build --preset sanitizers
 	ctest --preset sanitizers
+	@scripts/skipped-tests.sh $(SANITIZERS)
 
 # Release build; prints a line per stage and the table, writes the table to docs/benchmarks.md
 # and the tools' own output to build-release/bench-results/bench.log. test only runs each
 # benchmark once.
-bench: deps
+bench:
+	@scripts/install-deps.sh bench
 	@scripts/bench.sh build-release docs/benchmarks.md
 
-# The viewer alone: no test binary stands between a fresh clone and the window.
-run: deps $(BUILD)/CMakeCache.txt
+# The viewer alone: the compiler, CMake and the viewer's libraries, and no test binary between
+# a fresh clone and the window.
+run:
+	@scripts/install-deps.sh run
+	@$(MAKE) configure
 	cmake --build --preset $(PRESET) --target orbitrel
 	@scripts/run-viewer.sh $(BUILD)/viewer/orbitrel
 
 # The Debian packages orbitrel and libvectormatrix-dev, built for /usr in build-package/.
-package: deps
+package:
+	@scripts/install-deps.sh package
 	@scripts/package.sh build-package dist
 
-screenshot: build
+screenshot:
+	@scripts/install-deps.sh export
+	@$(MAKE) configure
+	cmake --build --preset $(PRESET) --target orbitrel-export
 	@scripts/screenshot.sh $(BUILD)/tools/orbitrel-export docs
 
-movie: build
+movie:
+	@scripts/install-deps.sh export
+	@$(MAKE) configure
+	cmake --build --preset $(PRESET) --target orbitrel-export
 	@scripts/movie.sh $(BUILD)/tools/orbitrel-export docs
 
 # The viewer as a web page in build-web/ (index.html, orbitrel.js, orbitrel.wasm), with emscripten.
-build-web/CMakeCache.txt: | deps
+build-web/CMakeCache.txt:
 	emcmake cmake -S web -B build-web -DCMAKE_BUILD_TYPE=Release
 
-web: deps build-web/CMakeCache.txt
+web:
+	@scripts/install-deps.sh web
+	@$(MAKE) build-web/CMakeCache.txt
 	cmake --build build-web --parallel 8
 	@echo "The page is in build-web/. To open it, serve the folder:"
 	@echo "    python3 -m http.server --bind 127.0.0.1 -d build-web 8000"

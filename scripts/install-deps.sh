@@ -1,27 +1,59 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs the Debian packages that building, running, testing and benchmarking need,
-# skipping those already present. Only Debian's own repositories are used.
+# Installs the Debian packages that one make target needs, skipping those already present.
+# Only Debian's own repositories are used.
+#   install-deps.sh GROUP...         install the groups' packages
+#   install-deps.sh --list GROUP...  print them, one a line, and install nothing
+# Groups: run (the viewer), export (orbitrel-export), web (the page), bench, docs, package, and
+# test, which is everything every test uses.
 set -euo pipefail
 
-packages=(
-  cmake make g++ clang clang-format pkg-config
-  freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libglm-dev libeigen3-dev
-  xvfb xdotool x11-utils imagemagick valgrind python3 libclang-rt-14-dev
-  libgl2ps-dev libpng-dev libgif-dev libwebp-dev ffmpeg webp libxml2-utils poppler-utils mandoc
-  dpkg-dev file lintian desktop-file-utils appstream man-db librsvg2-bin
-  emscripten chromium
-)
+group_run=(cmake make g++ pkg-config x11-utils
+  freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev)
+group_export=("${group_run[@]}" libgl2ps-dev libpng-dev libgif-dev libwebp-dev ffmpeg xvfb)
+group_web=(cmake make emscripten python3)
+group_bench=("${group_export[@]}" libbenchmark-dev libglm-dev libeigen3-dev valgrind python3)
+group_docs=(cmake make doxygen)
+group_package=("${group_export[@]}" dpkg-dev file librsvg2-bin)
+group_test=("${group_bench[@]}" "${group_web[@]}" "${group_docs[@]}" "${group_package[@]}"
+  clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev
+  xdotool imagemagick libxml2-utils poppler-utils ghostscript mandoc
+  lintian desktop-file-utils appstream man-db
+  chromium firefox-esr stress-ng
+  g++-multilib libgl-dev:i386 libfmt-dev)
+
+list=0
+if [[ ${1:-} == --list ]]; then
+  list=1
+  shift
+fi
+[[ $# -gt 0 ]] || set -- test
+
+packages=()
+for group in "$@"; do
+  declare -n members="group_$group" 2>/dev/null || true
+  if ! declare -p "group_$group" >/dev/null 2>&1; then
+    echo "install-deps: no group '$group' (run, export, web, bench, docs, package, test)" >&2
+    exit 2
+  fi
+  packages+=("${members[@]}")
+  unset -n members
+done
 # The browser tests need node and npm; a node that did not come from Debian keeps its own npm.
-if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+if printf '%s\n' "$@" | grep -qx test && { ! command -v node >/dev/null || ! command -v npm >/dev/null; }; then
   packages+=(nodejs npm)
+fi
+mapfile -t packages < <(printf '%s\n' "${packages[@]}" | awk '!seen[$0]++')
+
+if [[ $list -eq 1 ]]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
 fi
 
 missing=()
 for p in "${packages[@]}"; do
-  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ $status == "install ok installed" ]] || missing+=("$p")
+  # A name without an architecture may list one line for each installed architecture.
+  dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -qx 'install ok installed' || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
@@ -36,5 +68,8 @@ fi
 
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${run[@]}" dpkg --add-architecture i386
+fi
 "${run[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
 "${run[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
