@@ -105,6 +105,22 @@ TEST(Matrix3Test, ProductSumsEachRowInOrderAndKeepsRowThree) {
     EXPECT_EQ((c * d).elements[0], 0.0f);
 }
 
+TEST(Matrix3Test, ProductSumsStartFromPositiveZero) {
+    // Each element starts at +0 before its first product: a row of -1 times a zero block gives
+    // (-1)(0) = -0 four times, and -0 + +0 is +0, while a sum started at the first product would
+    // stay -0.
+    cMatrix3 a, zero;
+    a.set(-1, 0, 0, 0, -1, 1, 0, 0, -1, 0, 1, 0, -1, 0, 0, 1);  // row 0 is (-1, -1, -1, -1)
+    zero.set(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const cMatrix3 p = a * zero;
+    EXPECT_TRUE(sameElements(p, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+    for (int i = 0; i < 12; i++) EXPECT_FALSE(std::signbit(p.elements[i])) << "element " << i;
+
+    cMatrix3 m = a;
+    m *= zero;
+    EXPECT_TRUE(sameElements(m, p.elements)) << "*= forms the same product";
+}
+
 TEST(Matrix3Test, ProductMatchesApplyingOneAfterTheOther) {
     const cMatrix3 a = translation(cVector3(1, -2, 3)) * zRotation(0.7f);
     const cMatrix3 b = xRotation(-1.1f) * scaling(2, 3, 0.5f);
