@@ -159,6 +159,38 @@ TEST(StreamTest, ReadsValuesAndStopsAtTheFirstFailure) {
     EXPECT_TRUE(noskip.fail()) << "without skipws a leading space ends the number at once";
 }
 
+TEST(StreamTest, AStreamThrowingAtItsEndHasTheLastNumberStored) {
+    // The number that runs into the end of the input is stored first; only then is the stream at
+    // its end, so a stream that throws on eofbit (or on the failbit of a 20-character number)
+    // throws with the value complete.
+    struct Case {
+        const char* text;
+        std::ios::iostate exceptions;
+        float z;
+        std::ios::iostate state;
+    };
+    const Case cases[] = {
+        {"1 2 3", std::ios::eofbit, 3, std::ios::eofbit},
+        {"1 2 -4.5e1", std::ios::eofbit | std::ios::failbit, -45, std::ios::eofbit},
+        {"1 2 12345678901234567890", std::ios::failbit, 12345678901234567890.0f,
+         std::ios::eofbit | std::ios::failbit},
+    };
+    for (const Case& c : cases) {
+        std::istringstream is(c.text);
+        is.exceptions(c.exceptions);
+        cVector3 v(7, 8, 9);
+        EXPECT_THROW(is >> v, std::ios::failure) << c.text;
+        EXPECT_TRUE(sameBits(v, 1, 2, c.z)) << c.text;
+        EXPECT_EQ(is.rdstate(), c.state) << c.text;
+    }
+
+    std::istringstream matrix("1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16");
+    matrix.exceptions(std::ios::eofbit);
+    cMatrix3 m;
+    EXPECT_THROW(matrix >> m, std::ios::failure);
+    EXPECT_EQ(m.elements[15], 16.0f);
+}
+
 TEST(StreamTest, SpinDimensionIsStoredOnlyWhenRead) {
     cSpin spin(0.25f);
     std::istringstream is("0.5 0 1 0 3");

@@ -150,8 +150,9 @@ const char* plainDecimal(const char* p, const char* end, double& d) {
     return p;
 }
 
-// Converts and stores the number taken, or sets the fail state.
-void store(std::istream& is, const char* text, int length, bool digitBeforeMarker, float& target) {
+// Converts and stores the number taken; returns the state to set, which the caller sets only
+// after the store, so that a stream throwing on it has the number stored all the same.
+std::ios::iostate store(const char* text, int length, bool digitBeforeMarker, float& target) {
     bool failed = length == 20 || !digitBeforeMarker;
     // from_chars reads the longest valid prefix, the same value strtod gives in the "C" locale,
     // whatever locale the program has set. It takes no '+'.
@@ -159,17 +160,14 @@ void store(std::istream& is, const char* text, int length, bool digitBeforeMarke
     const char* end = text + length;
     double d = 0;
     const std::from_chars_result r = std::from_chars(begin, end, d);
-    if (r.ec == std::errc::invalid_argument) {
-        is.setstate(std::ios::failbit);
-        return;
-    }
+    if (r.ec == std::errc::invalid_argument) return std::ios::failbit;
     if (r.ec == std::errc::result_out_of_range) {
         const bool negative = *begin == '-';
         d = overflows(begin, r.ptr) ? (negative ? -HUGE_VAL : HUGE_VAL) : (negative ? -0.0 : 0.0);
     }
     failed |= r.ptr != end;  // an exponent marker without digits
     target = clampToFloat(d);
-    if (failed) is.setstate(std::ios::failbit);
+    return failed ? std::ios::failbit : std::ios::goodbit;
 }
 
 // The get area of a stream buffer, whose pointers are protected members.
@@ -242,7 +240,7 @@ class NumberReader {
         }
         if (p >= end || p - start > INT_MAX) return false;
         GetArea::advance(in, static_cast<int>(p - start));
-        store(is, text, number.length, number.digitBeforeMarker, target);
+        is.setstate(store(text, number.length, number.digitBeforeMarker, target));
         return true;
     }
 
@@ -267,8 +265,9 @@ class NumberReader {
             text[number.length - 1] = ch;
             c = in->snextc();
         }
-        if (c == eof) is.setstate(std::ios::eofbit);
-        store(is, text, number.length, number.digitBeforeMarker, target);
+        std::ios::iostate state = store(text, number.length, number.digitBeforeMarker, target);
+        if (c == eof) state |= std::ios::eofbit;
+        is.setstate(state);
     }
 };
 

@@ -408,13 +408,15 @@ class cLine {
 // Writing uses the stream's settings with the precision capped at 6; a field width applies to
 // the first number only.
 //
-// Reading takes each float as the stream's own extraction would, but by these rules: a stream
+// Reading takes each float by these rules, not by the stream's own float extraction: a stream
 // that is not good fails at once; whitespace is skipped when skipws is set; then at most 20
 // characters are taken while they can continue a number (a sign first or right after the
 // exponent marker, digits, one point before the exponent marker, one e or E). The character that
-// ends a number stays in the stream. The text is converted independently of the C locale, and
-// values beyond float's range are clamped to the largest finite float (or to the smallest
-// normal float, for nonzero values below it), without failing. The fail state is set when 20
+// ends a number stays in the stream. The text is converted to the double strtod gives in the "C"
+// locale, whatever the program's locale, and that double to the nearest float; values beyond
+// float's range are clamped to the largest finite float (or to the smallest normal float, for
+// nonzero values below it), without failing. A number that runs into the end of the input is
+// stored first, and then the stream is at its end (eofbit). The fail state is set when 20
 // characters were taken (the first 20 are still stored), and when the text is malformed: with
 // no digit before the exponent marker (a lone sign or point, say) nothing is stored; with an
 // exponent marker and no digits after it, the value before the marker is stored. After a
