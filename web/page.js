@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The page's side of the web entry: what it reads from the address and writes into the page.
+// Everything taken from the address reaches the page as text, never as markup.
 mergeInto(LibraryManager.library, {
-  // N from the address's #frames=N, or -1.
-  pageFrameLimit: function() {
-    var match = /^#(?:.*&)?frames=(\d+)(?:&|$)/.exec(window.location.hash);
-    return match ? parseInt(match[1], 10) : -1;
+  $pageState: {
+    address: null,   // the parsed hash being shown
+    figure: null,    // the figure's own words after the viewer changed them (r and the views)
+    timer: 0,
+    channel: null,
   },
 
   pageSetTitle: function(text) {
@@ -15,16 +17,142 @@ mergeInto(LibraryManager.library, {
     document.getElementById('note').textContent = UTF8ToString(text);
   },
 
-  // Hands each typed character to a GLUT keyboard callback. GLUT's own listener here derives
-  // the character from the key code, which loses the case under Caps Lock and gives 2 for @;
-  // the key's text is what a native GLUT reports.
-  pageListenForKeys: function(callback) {
+  // Reads the address into the viewer's start: fills freq[3], *seed and keys (up to capacity
+  // bytes with its end) and *frames, and returns 1 when freq was given, plus 2 when frames was.
+  // A part the page cannot take gets a note and its default; with no good seed a fresh one is
+  // chosen and written into the address, so that the address makes the same picture again.
+  pageReadAddress__deps: ['$pageState', '$pageShowAddress'],
+  pageReadAddress: function(freq, seed, keys, capacity, frames) {
+    var parsed = orbitrelAddress.parse(window.location.hash);
+    var v = parsed.values;
+    if (v.seed === undefined) {
+      v.seed = crypto.getRandomValues(new Uint32Array(1))[0];
+      parsed.words.seed = String(v.seed);
+      var words = {};
+      orbitrelAddress.words.forEach(function(name) {
+        if (parsed.words[name] !== undefined) words[name] = parsed.words[name];
+      });
+      history.replaceState(null, '', orbitrelAddress.format(words));
+    }
+    var typed = v.keys || '';
+    if (lengthBytesUTF8(typed) + 1 > capacity) {
+      parsed.notes.push('Address part keys: more than ' + (capacity - 1) +
+                        ' keys; the page uses no keys.');
+      delete v.keys;
+      typed = '';
+    }
+    pageState.address = parsed;
+    pageState.figure = null;
+    if (v.freq) for (var i = 0; i < 3; i++) setValue(freq + 8 * i, v.freq[i], 'double');
+    setValue(seed, v.seed, 'double');
+    stringToUTF8(typed, keys, capacity);
+    setValue(frames, v.frames === undefined ? -1 : v.frames, 'double');
+    var notes = document.getElementById('address-notes');
+    if (notes) notes.textContent = parsed.notes.join('\n');
+    pageShowAddress();
+    return (v.freq ? 1 : 0) | (v.frames !== undefined ? 2 : 0);
+  },
+
+  // After r or a change of view: the address becomes the figure's own words (its frequencies,
+  // the generator's state as the seed, the view keys), so that it makes the same figure again.
+  pageFigureChanged__deps: ['$pageState', '$pageShowAddress'],
+  pageFigureChanged: function(fx, fy, fz, seed, keys, freqGiven) {
+    var address = pageState.address;
+    var words = {};
+    if (freqGiven) words.freq = [fx, fy, fz].join(',');
+    words.seed = String(seed);
+    var typed = UTF8ToString(keys);
+    if (typed !== '') words.keys = typed;
+    if (address && address.values.frames !== undefined) words.frames = String(address.values.frames);
+    pageState.figure = words;
+    history.replaceState(null, '', orbitrelAddress.format(words));
+    pageShowAddress();
+  },
+
+  // The frequencies beside the canvas, the link and the export tool's command line.
+  $pageShowAddress__deps: ['$pageState'],
+  $pageShowAddress: function() {
+    var words = pageState.figure || pageState.address.words;
+    var values = pageState.figure ? orbitrelAddress.parse(orbitrelAddress.format(words)).values
+                                  : pageState.address.values;
+    var freq = values.freq || [5, 3, 7];
+    var figure = document.getElementById('figure');
+    if (figure)
+      figure.textContent = 'Frequencies ' + freq.join(', ') + ' \u00b7 seed ' + values.seed;
+    var command = document.getElementById('command');
+    if (command) command.textContent = orbitrelAddress.command(words);
+    var link = document.getElementById('link');
+    if (link) link.value = window.location.href;
+  },
+
+  // Hands each typed character to a GLUT keyboard callback, calls apply when the address's hash
+  // is edited and resume when a hidden page is shown again. GLUT's own listener derives the
+  // character from the key code, which loses the case under Caps Lock and gives 2 for @; the
+  // key's text is what a native GLUT reports.
+  pageListen__deps: ['$pageState'],
+  pageListen: function(callback, apply, resume) {
     window.addEventListener('keydown', function(event) {
       if (event.ctrlKey || event.altKey || event.metaKey || event.key.length != 1) return;
+      // Typing into the page's own text fields is no key of the viewer's.
+      if (event.target && /^(INPUT|TEXTAREA|SELECT)$/.test(event.target.tagName)) return;
       var code = event.key.charCodeAt(0);
       if (code > 255) return;
       event.preventDefault();
       {{{ makeDynCall('viii', 'callback') }}}(code, 0, 0);
     }, true);
+    window.addEventListener('hashchange', function() {
+      {{{ makeDynCall('v', 'apply') }}}();
+    });
+    document.addEventListener('visibilitychange', function() {
+      if (!document.hidden) {{{ makeDynCall('v', 'resume') }}}();
+    });
+    var copy = document.getElementById('copy-link');
+    if (copy) copy.addEventListener('click', function() {
+      var done = document.getElementById('copy-state');
+      var say = function(text) { if (done) done.textContent = text; };
+      var href = window.location.href;
+      var fallback = function() {
+        var link = document.getElementById('link');
+        if (!link) return say('Copy the address from the bar above.');
+        link.value = href;
+        link.select();
+        say(document.execCommand('copy') ? 'Copied.' : 'Select the link and copy it.');
+      };
+      if (navigator.clipboard && navigator.clipboard.writeText)
+        navigator.clipboard.writeText(href).then(function() { say('Copied.'); }, fallback);
+      else
+        fallback();
+    });
+  },
+
+  pageHidden: function() {
+    return document.hidden ? 1 : 0;
+  },
+
+  // Calls callback after delay ms; with no delay, as soon as the page has shown what was drawn
+  // (a message, which no timer's clamp holds back).
+  pageSchedule__deps: ['$pageState'],
+  pageSchedule: function(callback, delay) {
+    var run = function() {
+      pageState.timer = 0;
+      {{{ makeDynCall('v', 'callback') }}}();
+    };
+    if (pageState.timer) clearTimeout(pageState.timer);
+    pageState.timer = 0;
+    pageState.channelCallback = null;
+    if (delay > 0) {
+      pageState.timer = setTimeout(run, delay);
+      return;
+    }
+    if (!pageState.channel) {
+      pageState.channel = new MessageChannel();
+      pageState.channel.port1.onmessage = function() {
+        var next = pageState.channelCallback;
+        pageState.channelCallback = null;
+        if (next) next();
+      };
+    }
+    pageState.channelCallback = run;
+    pageState.channel.port2.postMessage(0);
   },
 });

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The page draws the native viewer's frames: frame 60 at start-up, and the top view after 2.
+// The page draws the native viewer's frames: the figure 60 frames on, and the top view after 2.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { after, before, test } from 'node:test';
@@ -7,11 +7,14 @@ import * as web from './support.mjs';
 
 const s = web.session({ before, after });
 
-test('frame 60 of the page matches the native frame 60, and exactly 60 frames are drawn', async () => {
+test('#frames=60 shows what orbitrel-export --frames 60 writes, and draws 60 frames before it',
+     async () => {
   const page = await web.openPaused(s, 60);
-  await web.sleep(200);
-  assert.equal(await page.frames(), 60);
-  assert.match(await page.note(), /Paused after 60 frames/);
+  assert.equal(await page.frames(), 61);
+  assert.match(await page.note(), /Paused at frames=60/);
+  // Paused: the loop draws no more, however long the page waits.
+  await page.pageTimePasses(200);
+  assert.equal(await page.frames(), 61);
   const picture = await page.picture();
   assert.equal(picture.width, web.WIDTH);
   assert.equal(picture.height, web.HEIGHT);
@@ -19,16 +22,16 @@ test('frame 60 of the page matches the native frame 60, and exactly 60 frames ar
   assert.deepEqual(await web.problemsOf(page), []);
 });
 
-test('2 then space shows the native top view of frame 61, 3 then space the perspective of 62',
+test('2 then space shows the native top view a frame on, 3 then space the perspective',
      async () => {
   const page = await web.openPaused(s, 60);
   await page.press('2');
   await page.press(' ');
-  await page.waitForFrames(61);
+  await page.waitForFrames(62);
   web.assertLooksLike(await page.picture(), await web.nativeFrame(61, 'top'), 'frame 61 from above');
   await page.press('3');
   await page.press(' ');
-  await page.waitForFrames(62);
+  await page.waitForFrames(63);
   web.assertLooksLike(await page.picture(), await web.nativeFrame(62, 'perspective'),
                   'frame 62 in perspective');
   assert.deepEqual(await web.problemsOf(page), []);
@@ -63,7 +66,8 @@ test('the watch on the page reports a GL error, from WebGL and the console, and 
       throw new Error('thrown by the test');
     });
   });
-  await web.sleep(200);
+  await page.waitForProblem(/thrown by the test/);
+  await page.waitForProblem(/^console .*INVALID_ENUM/);
   const problems = await web.problemsOf(page);
   assert.ok(problems.includes('GL error 0x500'), problems.join('\n'));
   assert.ok(problems.some((p) => p.includes('thrown by the test')), problems.join('\n'));

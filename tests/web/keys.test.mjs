@@ -25,7 +25,7 @@ test('z narrows the field of view by 0.8, and Z widens it again', async () => {
   const before = extent(await page.picture());
   await page.press('z');
   await page.press(' ');
-  await page.waitForFrames(61);
+  await page.waitForFrames(62);
   const zoomed = extent(await page.picture());
   // Around the view's axis, sizes on screen go with 1 / tan(fovy / 2): 45 degrees become 36.
   const expected = Math.tan((22.5 * Math.PI) / 180) / Math.tan((18 * Math.PI) / 180);
@@ -36,7 +36,7 @@ test('z narrows the field of view by 0.8, and Z widens it again', async () => {
               `${axis}: ${before[axis]} became ${zoomed[axis]}, expected a factor ${expected}`);
   await page.press('Z');
   await page.press(' ');
-  await page.waitForFrames(62);
+  await page.waitForFrames(63);
   web.assertLooksLike(await page.picture(), await web.nativeFrame(62, 'perspective'),
                       'frame 62 after z and Z');
   assert.deepEqual(await web.problemsOf(page), []);
@@ -46,13 +46,13 @@ test('a pauses the animation and resumes it', async () => {
   const page = await s.open();
   await page.waitForFrames(10);
   const moving = await page.picture();
-  await web.sleep(200);
+  await page.waitForFrames((await page.frames()) + 3);
   assert.ok(!web.identical(moving, await page.picture()), 'the figure moves before a');
+  // The key is handled before press returns: no frame comes after it.
   await page.press('a');
-  await web.sleep(100);
   const frames = await page.frames();
   const first = await page.picture();
-  await web.sleep(200);
+  await page.pageTimePasses(200);
   const second = await page.picture();
   assert.ok(web.identical(first, second), 'two pictures 200 ms apart are equal while paused');
   assert.equal(await page.frames(), frames, 'no frame is drawn while paused');
@@ -66,8 +66,9 @@ test('space draws exactly one frame while paused', async () => {
   const page = await web.openPaused(s, 60);
   const before = await page.picture();
   await page.press(' ');
-  await web.sleep(200);
-  assert.equal(await page.frames(), 61);
+  await page.waitForFrames(62);
+  await page.pageTimePasses(100);
+  assert.equal(await page.frames(), 62);
   const after = await page.picture();
   assert.ok(!web.identical(before, after), 'the frame shows the figure one step on');
   web.assertLooksLike(after, await web.nativeFrame(61, 'perspective'), 'frame 61 after space');
@@ -83,7 +84,7 @@ test('r draws new frequencies: the next frame is no longer the native one', asyn
   for (let attempt = 0; attempt < 3 && differing < 0.01 * pixels; attempt++) {
     await page.press('r');
     await page.press(' ');
-    await page.waitForFrames(61 + attempt);
+    await page.waitForFrames(62 + attempt);
     differing = web.mismatch(await page.picture(), native, { radius: 1, tolerance: 8 });
   }
   assert.ok(differing >= 0.01 * pixels, `${differing} pixels differ from the native frame 61`);
@@ -100,7 +101,7 @@ test('q stops the animation for good and says so on the page', async () => {
   const frames = await page.frames();
   const picture = await page.picture();
   for (const key of ['a', ' ', 'r', '2']) await page.press(key);
-  await web.sleep(300);
+  await page.pageTimePasses(300);
   assert.equal(await page.frames(), frames, 'no frame after q, whatever the keys');
   assert.ok(web.identical(picture, await page.picture()), 'the last picture stays');
   assert.deepEqual(await web.problemsOf(page), []);

@@ -7,8 +7,7 @@ const server = await web.startServer();
 const chromium = await web.launchBrowser();
 try {
   const page = await web.openPage(chromium.browser, server.url, '#frames=60');
-  await page.waitForFrames(60);
-  await web.sleep(200);
+  await page.waitForPause();
   const box = await page.page.evaluate(() => {
     const canvas = document.getElementById('canvas').getBoundingClientRect();
     const keys = document.getElementById('keys').getBoundingClientRect();

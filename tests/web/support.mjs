@@ -145,6 +145,27 @@ export async function openPage(browser, url, hash = '') {
     async waitForFrames(count, timeout = 30000) {
       await page.waitForFunction((n) => window.__orbitrel.clears.length >= n, { timeout }, count);
     },
+    // Until the page says it paused.
+    async waitForPause(timeout = 30000) {
+      await page.waitForFunction(() => /^Paused/.test(document.getElementById('note').textContent),
+                                 { timeout });
+    },
+    // Until the page's own clock has gone on by ms: for checks that nothing happens meanwhile.
+    async pageTimePasses(ms) {
+      await page.evaluate((wait) => new Promise((resolve) => {
+        const end = performance.now() + wait;
+        const check = () => (performance.now() >= end ? resolve() : setTimeout(check, 10));
+        check();
+      }), ms);
+    },
+    // Until a problem matching pattern has been collected.
+    async waitForProblem(pattern, timeout = 30000) {
+      const end = Date.now() + timeout;
+      while (!problems.some((p) => pattern.test(p))) {
+        if (Date.now() > end) throw new Error(`no problem matching ${pattern}: ${problems}`);
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+      }
+    },
     async note() {
       return page.$eval('#note', (element) => element.textContent);
     },
@@ -216,24 +237,30 @@ function run(program, args, env = process.env) {
   });
 }
 
-// The native viewer's picture of its frame number `frames` (the first frame is 1), in the
-// perspective or the top view, from orbitrel-export, which writes the frame after the ones it is
-// told to draw.
-export async function nativeFrame(frames, view) {
+// What orbitrel-export writes for these words (seed, keys, frames, freq; each optional), read
+// back as a picture.
+export async function nativeExport(words = {}) {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'orbitrel-native-'));
   const output = path.join(work, 'frame.ppm');
   try {
-    const keys = view === 'top' ? ['--keys', '2'] : [];
+    const args = [];
+    for (const name of ['freq', 'seed', 'keys', 'frames'])
+      if (words[name] !== undefined) args.push(`--${name}`, String(words[name]));
     // Without a display of the caller's it draws on its own Xvfb, with Mesa's software
     // rasterizer, as on every machine the tests run on.
     const env = { ...process.env };
     delete env.DISPLAY;
-    await run(required('ORBITREL_NATIVE_EXPORT'),
-              ['--seed', '1', ...keys, '--frames', String(frames - 1), output], env);
+    await run(required('ORBITREL_NATIVE_EXPORT'), [...args, output], env);
     return readPpm(output);
   } finally {
     fs.rmSync(work, { recursive: true, force: true });
   }
+}
+
+// The native viewer's picture after `frames` frames, the start-up figure being after 0, in the
+// perspective or the top view: what the page shows at #frames=N.
+export function nativeFrame(frames, view) {
+  return nativeExport({ seed: 1, keys: view === 'top' ? '2' : undefined, frames });
 }
 
 // Pixels of a that no pixel of b within radius matches to within tolerance in every channel,
@@ -304,11 +331,10 @@ export function session(hooks) {
   };
 }
 
-// A page at #frames=count, once it has drawn them all and paused.
-export async function openPaused(s, count) {
-  const handle = await s.open(`#frames=${count}`);
-  await handle.waitForFrames(count);
-  await handle.page.waitForFunction(() => document.getElementById('note').textContent !== '');
+// A page at #frames=count, once it has drawn them and the one it shows, and paused.
+export async function openPaused(s, count, hash = '') {
+  const handle = await s.open(`#frames=${count}${hash}`);
+  await handle.waitForPause();
   return handle;
 }
 
