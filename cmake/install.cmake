@@ -39,4 +39,11 @@ endforeach()
 configure_file(cmake/vectormatrix.pc.in ${CMAKE_CURRENT_BINARY_DIR}/vectormatrix.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vectormatrix.pc DESTINATION ${pc_dir} COMPONENT dev)
 
+# The Debian packages carry the viewer's tools and its icon, drawn by librsvg.
+find_program(RSVG_CONVERT rsvg-convert)
+if(ORBITREL_VIEWER AND NOT (TARGET orbitrel-export AND RSVG_CONVERT))
+    orbitrel_part_missing("The Debian packages" "orbitrel-export and rsvg-convert"
+        "scripts/install-deps.sh package installs what they need (make package does)")
+    return()
+endif()
 include(${PROJECT_SOURCE_DIR}/packaging/packaging.cmake)
