@@ -4,7 +4,7 @@
 # drops out of CI unnoticed.
 function(orbitrel_part_missing part needs how)
     if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "false")
-        message(FATAL_ERROR "${part} needs ${needs}, which is missing; ${how}")
+        message(FATAL_ERROR "${part}: ${needs} missing; ${how}")
     endif()
-    message(NOTICE "${part} left out: it needs ${needs}; ${how}")
+    message(NOTICE "${part}: left out for want of ${needs}; ${how}")
 endfunction()
