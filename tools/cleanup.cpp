@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -91,7 +92,8 @@ void forgetChild(pid_t pid) {
         if (c == pid) c = 0;
 }
 
-pid_t startChild(const std::vector<std::string>& argv, int inputFd, bool keepStderr, int keepFd) {
+pid_t startChild(const std::vector<std::string>& argv, ChildStreams streams, int keepFd,
+                 int deathSignal) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -101,14 +103,37 @@ pid_t startChild(const std::vector<std::string>& argv, int inputFd, bool keepStd
         if (pid > 0) registerChild(pid);
         return pid;
     }
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    prctl(PR_SET_PDEATHSIG, deathSignal);
     if (getppid() != parent) _exit(127);
-    const int devnull = open("/dev/null", O_RDWR);
-    dup2(inputFd >= 0 ? inputFd : devnull, STDIN_FILENO);
-    dup2(devnull, STDOUT_FILENO);
-    if (!keepStderr) dup2(devnull, STDERR_FILENO);
+    // Close-on-exec, so that the program gets only the three streams and keepFd.
+    const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    dup2(streams.in >= 0 ? streams.in : devnull, STDIN_FILENO);
+    dup2(streams.out >= 0 ? streams.out : devnull, STDOUT_FILENO);
+    dup2(streams.err >= 0 ? streams.err : devnull, STDERR_FILENO);
     if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
     signal(SIGPIPE, SIG_DFL);
     execvp(args[0], args.data());
     _exit(127);
+}
+
+int waitChild(pid_t pid) {
+    int status = 0;
+    pid_t reaped;
+    while ((reaped = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    forgetChild(pid);
+    return reaped == pid ? status : -1;
+}
+
+std::string describeExit(const std::string& name, const std::string& package, int status) {
+    if (status == -1) return "lost track of " + name;
+    if (WIFSIGNALED(status))
+        return name + " was killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
+               strsignal(WTERMSIG(status)) + ")";
+    if (!WIFEXITED(status)) return name + " ended abnormally";
+    if (WEXITSTATUS(status) == 127)
+        return "cannot run " + name + " (is the " + package + " package installed?)";
+    if (WEXITSTATUS(status) != 0)
+        return name + " failed (status " + std::to_string(WEXITSTATUS(status)) + ")";
+    return "";
 }

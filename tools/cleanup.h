@@ -4,6 +4,7 @@
 #ifndef ORBITREL_EXPORT_CLEANUP_H
 #define ORBITREL_EXPORT_CLEANUP_H
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -16,12 +17,23 @@ void installCleanup();
 void registerTemporary(const std::string& path);
 void releaseTemporary();
 
-/// Starts the program argv[0], looked up in PATH, as a registered child that also dies when
-/// this process dies: its standard input from inputFd (/dev/null when -1), its standard output
-/// to /dev/null, its standard error too unless keepStderr, and keepFd left open in it. The
+/// Where a child's standard input, output and error go; -1 is /dev/null.
+struct ChildStreams {
+    int in = -1, out = -1, err = -1;
+};
+
+/// Starts the program argv[0], looked up in PATH, as a registered child that also gets
+/// deathSignal when this process dies, with these streams and keepFd left open in it. The
 /// arguments go straight to exec, never through a shell. Returns -1 when it cannot fork.
-pid_t startChild(const std::vector<std::string>& argv, int inputFd, bool keepStderr,
-                 int keepFd = -1);
+pid_t startChild(const std::vector<std::string>& argv, ChildStreams streams, int keepFd = -1,
+                 int deathSignal = SIGKILL);
+
+/// Waits for this child, by its id, and forgets it; its raw status, -1 when it cannot.
+int waitChild(pid_t pid);
+/// What a child's raw status says went wrong, naming the program, or "" for an exit with 0:
+/// "cannot run NAME (is the PACKAGE package installed?)" for 127, "NAME failed (status 3)",
+/// "NAME was killed by signal 9 (Killed)".
+std::string describeExit(const std::string& name, const std::string& package, int status);
 
 /// A child that must not outlive the run: sent SIGTERM, then SIGKILL, and reaped.
 void registerChild(pid_t pid);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <png.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <webp/encode.h>
@@ -327,11 +328,52 @@ class WebpMovie : public MovieWriter {
 
 // --- ffmpeg -----------------------------------------------------------------------------
 
+/// Keeps what a child writes on a pipe, up to a bound; false once the pipe is at its end.
+bool readSome(int fd, std::string& into) {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) < 0 && errno == EINTR) {
+    }
+    if (n <= 0) return false;
+    if (into.size() < 65536) into.append(buffer, size_t(n));
+    return true;
+}
+
+/// Reads both pipes to their end, whichever has something, and closes them.
+void readToEnd(int out, std::string& outText, int err, std::string& errText) {
+    pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int i = 0; i < 2; i++)
+            if (fds[i].fd >= 0 && fds[i].revents && !readSome(fds[i].fd, i ? errText : outText)) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+            }
+    }
+    for (const pollfd& p : fds)
+        if (p.fd >= 0) close(p.fd);
+}
+
+std::string firstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size())
+        text.replace(p, from.size(), to);
+}
+
 /// Raw frames into ffmpeg's standard input; ffmpeg encodes them and writes the file. Its
-/// arguments go straight to exec, so no shell ever reads the path.
+/// arguments go straight to exec, so no shell ever reads the path. ffmpeg may end with status
+/// 0 after a failed write, so the run also fails on any error ffmpeg prints, and the finished
+/// file must read back with the frames that were sent.
 class VideoMovie : public MovieWriter {
   public:
-    VideoMovie(Format format, const std::string& path, int width, int height, std::string& error) {
+    VideoMovie(Format format, const std::string& path, int width, int height, std::string& error)
+        : path_(path), width_(width), height_(height) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         std::vector<std::string> args = {
             "ffmpeg",   "-hide_banner", "-loglevel", "error",       "-nostdin", "-f",
@@ -342,65 +384,156 @@ class VideoMovie : public MovieWriter {
                 ? std::vector<std::string>{"-c:v",      "libx264",    "-preset",  "medium",
                                            "-crf",      "18",         "-pix_fmt", "yuv420p",
                                            "-movflags", "+faststart", "-f",       "mp4"}
-                : std::vector<std::string>{"-c:v",      "libvpx-vp9", "-crf",      "30",
-                                           "-b:v",      "0",          "-deadline", "good",
-                                           "-cpu-used", "4",          "-row-mt",   "1",
-                                           "-pix_fmt",  "yuv420p",    "-f",        "webm"};
+                // bitexact: fixed track numbers instead of random ones
+                : std::vector<std::string>{
+                      "-c:v",      "libvpx-vp9", "-crf",      "30",        "-b:v",    "0",
+                      "-deadline", "good",       "-cpu-used", "4",         "-row-mt", "1",
+                      "-pix_fmt",  "yuv420p",    "-fflags",   "+bitexact", "-f",      "webm"};
         args.insert(args.end(), codec.begin(), codec.end());
         // "file:" keeps ffmpeg from reading a protocol or an option into the path.
         args.insert(args.end(), {"-y", "file:" + path});
 
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) {
+        int input[2], errors[2];
+        if (pipe2(input, O_CLOEXEC) != 0) {
             error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
             return;
         }
-        pid_ = startChild(args, fds[0], true);
+        if (pipe2(errors, O_CLOEXEC) != 0) {
+            error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+            close(input[0]);
+            close(input[1]);
+            return;
+        }
+        pid_ = startChild(args, {input[0], -1, errors[1]});
+        close(input[0]);
+        close(errors[1]);
         if (pid_ < 0) {
             error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
-            close(fds[0]);
-            close(fds[1]);
+            close(input[1]);
+            close(errors[0]);
             return;
         }
-        close(fds[0]);
-        pipe_ = fds[1];
+        // Frames go in as fast as ffmpeg takes them while its error output is read beside.
+        fcntl(input[1], F_SETFL, O_NONBLOCK);
+        pipe_ = input[1];
+        errors_ = errors[0];
     }
     ~VideoMovie() override {
         if (pipe_ >= 0) close(pipe_);
+        if (errors_ >= 0) close(errors_);
         if (pid_ > 0) stopChild(pid_);
     }
 
     std::string add(const Picture& picture) override {
-        const unsigned char* p = picture.rgb.data();
-        size_t left = picture.rgb.size();
-        while (left > 0) {
-            const ssize_t n = write(pipe_, p, left);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return finish();
-            p += n;
-            left -= size_t(n);
+        if (ended_) return result_;
+        if (!send(picture.rgb.data(), picture.rgb.size())) {
+            const std::string ended = end();
+            if (!ended.empty()) return ended;
+            result_ = "ffmpeg stopped reading after " + std::to_string(frames_) + " frames";
+            return result_;
         }
+        frames_++;
         return "";
     }
 
     std::string finish() override {
-        if (pipe_ >= 0) close(pipe_);
-        pipe_ = -1;
-        int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        forgetChild(pid_);
-        pid_ = 0;
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-            return "cannot run ffmpeg (is the ffmpeg package installed?)";
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return "ffmpeg failed (status " + std::to_string(WEXITSTATUS(status)) + ")";
-        return "";
+        if (ended_) return result_;
+        const std::string ended = end();
+        if (!ended.empty()) return ended;
+        result_ = verify();
+        return result_;
     }
 
   private:
+    bool send(const unsigned char* p, size_t left) {
+        while (left > 0) {
+            pollfd fds[2] = {{pipe_, POLLOUT, 0}, {errors_, POLLIN, 0}};
+            if (poll(fds, errors_ >= 0 ? 2 : 1, -1) < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            if (errors_ >= 0 && fds[1].revents && !readSome(errors_, errorText_)) {
+                close(errors_);
+                errors_ = -1;
+            }
+            if (!fds[0].revents) continue;
+            const ssize_t n = write(pipe_, p, left);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) return false;
+            p += n;
+            left -= size_t(n);
+        }
+        return true;
+    }
+
+    /// Closes ffmpeg's input, reads the rest of its error output and waits for it: what went
+    /// wrong, or "".
+    std::string end() {
+        ended_ = true;
+        close(pipe_);
+        pipe_ = -1;
+        std::string unused;
+        readToEnd(-1, unused, errors_, errorText_);
+        errors_ = -1;
+        const int status = waitChild(pid_);
+        pid_ = 0;
+        result_ = describeExit("ffmpeg", "ffmpeg", status);
+        std::string said = firstLine(errorText_);
+        replaceAll(said, "file:" + path_, "the file");
+        replaceAll(said, path_, "the file");
+        if (!said.empty() && !WIFSIGNALED(status))
+            result_ = result_.empty() ? "ffmpeg: " + said : result_ + ": " + said;
+        return result_;
+    }
+
+    /// The finished file read back by ffprobe: it must parse, with the frames sent at the size
+    /// asked for.
+    std::string verify() {
+        int out[2], err[2];
+        if (pipe2(out, O_CLOEXEC) != 0)
+            return std::string("cannot start ffprobe: ") + strerror(errno);
+        if (pipe2(err, O_CLOEXEC) != 0) {
+            close(out[0]);
+            close(out[1]);
+            return std::string("cannot start ffprobe: ") + strerror(errno);
+        }
+        const pid_t probe =
+            startChild({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
+                        "-show_entries", "stream=nb_read_packets,width,height", "-of",
+                        "default=noprint_wrappers=1", "file:" + path_},
+                       {-1, out[1], err[1]});
+        close(out[1]);
+        close(err[1]);
+        if (probe < 0) {
+            close(out[0]);
+            close(err[0]);
+            return std::string("cannot start ffprobe: ") + strerror(errno);
+        }
+        std::string text, errorText;
+        readToEnd(out[0], text, err[0], errorText);
+        const std::string exited = describeExit("ffprobe", "ffmpeg", waitChild(probe));
+        std::string said = firstLine(errorText);
+        replaceAll(said, "file:" + path_, "the file");
+        replaceAll(said, path_, "the file");
+        if (!exited.empty() || !said.empty())
+            return "the finished video does not read back: " + (said.empty() ? exited : said);
+        const std::string want = "width=" + std::to_string(width_) +
+                                 "\nheight=" + std::to_string(height_) +
+                                 "\nnb_read_packets=" + std::to_string(frames_) + "\n";
+        if (text != want)
+            return "the finished video does not hold the " + std::to_string(frames_) +
+                   " frames of " + std::to_string(width_) + "x" + std::to_string(height_) +
+                   " that were sent";
+        return "";
+    }
+
+    std::string path_;
+    int width_, height_;
     pid_t pid_ = 0;
-    int pipe_ = -1;
+    int pipe_ = -1, errors_ = -1;
+    long frames_ = 0;
+    bool ended_ = false;
+    std::string errorText_, result_;
 };
 
 }  // namespace
