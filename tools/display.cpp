@@ -6,11 +6,11 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,9 +19,8 @@ namespace {
 
 pid_t server = 0;
 
-bool usable(const char* name) {
-    if (!name || !*name) return false;
-    Display* dpy = XOpenDisplay(name);
+bool offersGlx(const std::string& name) {
+    Display* dpy = XOpenDisplay(name.c_str());
     if (!dpy) return false;
     int opcode, event, error;
     const bool glx = XQueryExtension(dpy, "GLX", &opcode, &event, &error);
@@ -31,19 +30,18 @@ bool usable(const char* name) {
 
 }  // namespace
 
-std::string ensureDisplay(int width, int height) {
-    if (usable(std::getenv("DISPLAY"))) return "";
-
+std::string startPrivateDisplay(int width, int height, std::string& name) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return std::string("cannot start Xvfb: ") + strerror(errno);
     // Room for the window at the viewer's position (100, 150).
     const std::string screen = std::to_string(std::max(1280, width + 100)) + "x" +
                                std::to_string(std::max(1024, height + 150)) + "x24";
+    // SIGTERM when the tool dies, so that the server removes its lock and socket.
     const pid_t pid = startChild(
         {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
-         // no reset when the probing client leaves
+         // no reset when the check below leaves
          "-noreset"},
-        -1, false, fds[1]);
+        {}, fds[1], SIGTERM);
     close(fds[1]);
     if (pid < 0) {
         close(fds[0]);
@@ -61,9 +59,8 @@ std::string ensureDisplay(int width, int height) {
         stopPrivateDisplay();
         return "cannot start Xvfb (is the xvfb package installed?)";
     }
-    const std::string name = ":" + number;
-    setenv("DISPLAY", name.c_str(), 1);
-    if (!usable(name.c_str())) {
+    name = ":" + number;
+    if (!offersGlx(name)) {
         stopPrivateDisplay();
         return "the private Xvfb on " + name + " offers no GLX";
     }

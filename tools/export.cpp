@@ -6,6 +6,7 @@
 #include "cleanup.h"
 #include "display.h"
 #include "options.h"
+#include "output.h"
 #include "writers.h"
 
 #include "figure.h"
@@ -14,9 +15,7 @@
 #include "window.h"
 
 #include <GL/freeglut.h>
-#include <fcntl.h>
 #include <gl2ps.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,39 +34,11 @@ const char* const kProgram = "orbitrel-export";
     std::exit(status);
 }
 
-/// The output is written to a hidden file beside it and renamed into place at the end, so a
-/// failed run leaves no partial file under the output's name.
-struct PendingOutput {
-    std::string path, temporary;
-    FILE* file = nullptr;
-};
-
-PendingOutput openOutput(const std::string& path) {
-    struct stat s;
-    if (stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode))
-        fail("cannot write " + path + ": it is a directory");
-    const size_t slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    PendingOutput out{path, (slash == std::string::npos ? "./" : dir) + "." + name + ".XXXXXX"};
-    const int fd = mkostemp(out.temporary.data(), O_CLOEXEC);
-    if (fd < 0) fail("cannot write " + path + ": " + std::strerror(errno));
-    registerTemporary(out.temporary);
-    // Like any new file, subject to the umask, rather than mkstemp's owner-only mode.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    out.file = fdopen(fd, "wb");
-    if (!out.file) fail("cannot write " + path + ": " + std::strerror(errno));
+PendingOutput openOrFail(const std::string& path) {
+    PendingOutput out;
+    const std::string error = openOutput(path, out);
+    if (!error.empty()) fail("cannot write " + path + ": " + error);
     return out;
-}
-
-void commitOutput(PendingOutput& out) {
-    if (std::fclose(out.file) != 0) fail("cannot write " + out.path + ": " + std::strerror(errno));
-    out.file = nullptr;
-    if (std::rename(out.temporary.c_str(), out.path.c_str()) != 0)
-        fail("cannot write " + out.path + ": " + std::strerror(errno));
-    releaseTemporary();
 }
 
 /// Frames in one full period of the curve at the current frequencies, rounded up: the
@@ -117,7 +88,7 @@ void writeMovie(const ExportOptions& o, PendingOutput& out) {
     const long count = o.count ? *o.count : periodFrames();
     std::string error;
     std::unique_ptr<MovieWriter> movie =
-        openMovie(o.format, out.file, out.temporary, pixelWidth(o), pixelHeight(o), error);
+        openMovie(o.format, out.file, out.access, pixelWidth(o), pixelHeight(o), error);
     if (!movie) fail(error);
     const bool progress = isatty(STDERR_FILENO);
     captureFrames(pixelWidth(o), pixelHeight(o), [&](const Picture& p) {
@@ -146,14 +117,16 @@ int main(int argc, char** argv) {
     const ExportOptions& o = *line.options;
 
     installCleanup();
-    PendingOutput out = openOutput(o.output);
+    PendingOutput out = openOrFail(o.output);
     const int width = pixelWidth(o), height = pixelHeight(o);
-    const std::string displayError = ensureDisplay(width, height);
+    std::string displayName;
+    const std::string displayError = startPrivateDisplay(width, height, displayName);
     if (!displayError.empty()) fail(displayError);
 
-    // GLUT sees none of the tool's own options.
-    int glutArgc = 1;
-    char* glutArgv[] = {argv[0], nullptr};
+    // GLUT sees none of the tool's own options, only its private display.
+    int glutArgc = 3;
+    char displayOption[] = "-display";
+    char* glutArgv[] = {argv[0], displayOption, displayName.data(), nullptr};
     glutInit(&glutArgc, glutArgv);
     // Before the viewer's start-up, which sets the point size.
     scaleLines(o.scale);
@@ -175,6 +148,7 @@ int main(int argc, char** argv) {
 
     glutExit();
     stopPrivateDisplay();
-    commitOutput(out);
+    const std::string committed = commitOutput(out);
+    if (!committed.empty()) fail("cannot write " + o.output + ": " + committed);
     return 0;
 }

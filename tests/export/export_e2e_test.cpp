@@ -430,10 +430,10 @@ TEST(ExportBadInput, InterruptedMovieLeavesNothing) {
     {
         ChildProcess tool({ORBITREL_EXPORT_BINARY, "--count", "100000", dir.path("long.webm")},
                           {"DISPLAY="}, true);
-        // The temporary file appears when the run starts; give it a moment to be encoding.
-        for (int i = 0; i < 200 && dir.files().empty(); i++) sleepSeconds(0.05);
-        sleepSeconds(1.5);
-        ASSERT_FALSE(dir.files().empty());
+        // Stopped while ffmpeg is writing the file, which has no name yet.
+        for (int i = 0; i < 1200 && openFileSize(tool.pid(), dir.path("")) <= 0; i++)
+            sleepSeconds(0.05);
+        ASSERT_GT(openFileSize(tool.pid(), dir.path("")), 0);
         kill(tool.pid(), SIGTERM);
         EXPECT_EQ(tool.waitExit(20), 128 + SIGTERM);
     }

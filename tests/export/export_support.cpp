@@ -78,6 +78,24 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
+long long openFileSize(pid_t pid, const std::string& dir) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    const std::string prefix = !dir.empty() && dir.back() == '/' ? dir : dir + "/";
+    long long size = -1;
+    if (DIR* d = opendir(fds.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string link = fds + "/" + e->d_name;
+            char target[4096];
+            const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+            if (n <= 0 || std::string(target, size_t(n)).rfind(prefix, 0) != 0) continue;
+            struct stat s;
+            if (stat(link.c_str(), &s) == 0 && S_ISREG(s.st_mode)) size = s.st_size;
+        }
+        closedir(d);
+    }
+    return size;
+}
+
 bool fileExists(const std::string& path) {
     struct stat s;
     return stat(path.c_str(), &s) == 0;

@@ -6,6 +6,8 @@
 
 #include "support/xsession.h"
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -43,6 +45,10 @@ Image readPng(const std::string& path);
 Image readPpm(const std::string& path);
 /// The frames of an animated WebP, each composed on the canvas as it is shown.
 std::vector<Image> readWebpFrames(const std::string& path);
+
+/// The size of a file that process pid holds open in folder dir, named or unnamed (a file of
+/// the tool's that is not yet in place); -1 when it holds none.
+long long openFileSize(pid_t pid, const std::string& dir);
 
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
