@@ -144,9 +144,9 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
 set(CPACK_DEBIAN_VIEWER_PACKAGE_NAME orbitrel)
 set(CPACK_DEBIAN_VIEWER_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_VIEWER_PACKAGE_SHLIBDEPS ON)
-# Programs orbitrel-export starts, which no library dependency shows: a private X server when
-# there is no display, and the video encoder for WebM and MP4.
-set(CPACK_DEBIAN_VIEWER_PACKAGE_RECOMMENDS xvfb)
+# Programs orbitrel-export starts, which no library dependency shows: its private X server,
+# and the video encoder for WebM and MP4.
+set(CPACK_DEBIAN_VIEWER_PACKAGE_DEPENDS xvfb)
 set(CPACK_DEBIAN_VIEWER_PACKAGE_SUGGESTS ffmpeg)
 set(CPACK_DEBIAN_VIEWER_DESCRIPTION "animated three-dimensional Lissajous figure
 Orbitrel opens an OpenGL window and animates the curve (4 cos 5t, 3 sin 3t,
