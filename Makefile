@@ -66,17 +66,18 @@ movie:
 	cmake --build --preset $(PRESET) --target orbitrel-export
 	@scripts/movie.sh $(BUILD)/tools/orbitrel-export docs
 
-# The viewer as a web page in build-web/ (index.html, orbitrel.js, orbitrel.wasm), with emscripten.
-build-web/CMakeCache.txt:
-	emcmake cmake -S web -B build-web -DCMAKE_BUILD_TYPE=Release
+# The viewer as a web page, with emscripten: the site alone in build-web/ (index.html, ui.js,
+# orbitrel.js, orbitrel.wasm, icon.svg), built in build-web-tree/.
+build-web-tree/CMakeCache.txt:
+	emcmake cmake -S web -B build-web-tree -DCMAKE_BUILD_TYPE=Release -DORBITREL_SITE_DIR=$(CURDIR)/build-web
 
 web:
 	@scripts/install-deps.sh web
-	@$(MAKE) build-web/CMakeCache.txt
-	cmake --build build-web --parallel 8
+	@$(MAKE) build-web-tree/CMakeCache.txt
+	cmake --build build-web-tree --parallel 8
 	@echo "The page is in build-web/. To open it, serve the folder:"
 	@echo "    python3 -m http.server --bind 127.0.0.1 -d build-web 8000"
 	@echo "and open http://127.0.0.1:8000/ in a browser on this machine."
 
 clean:
-	rm -rf $(BUILD) $(SANITIZERS) build-release build-package dist build-web
+	rm -rf $(BUILD) $(SANITIZERS) build-release build-package dist build-web build-web-tree

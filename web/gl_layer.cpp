@@ -19,6 +19,7 @@ GLenum primitive = GL_POINTS;
 bool buffering = false;
 GLfloat red = 1, green = 1, blue = 1;
 GLfloat lineWidth = 1;
+double pixelRatio = 1;
 GLenum shadeModel = GL_SMOOTH;
 GLenum matrixMode = GL_MODELVIEW;
 std::vector<Vertex> vertices;   // of the primitive being buffered
@@ -210,7 +211,8 @@ void layerEnd(void) {
     decompose(primitive, vertices);
     emit(GL_TRIANGLES, triangles);
     // Non-antialiased widths round to whole pixels, at least one.
-    const int width = lineWidth < 1.5f ? 1 : static_cast<int>(std::lround(lineWidth));
+    const double scaled = lineWidth * pixelRatio;
+    const int width = scaled < 1.5 ? 1 : static_cast<int>(std::lround(scaled));
     if (width == 1)
         emit(GL_LINES, lines);
     else if (!lines.empty())
@@ -245,6 +247,10 @@ void layerMatrixMode(GLenum mode) {
 }
 
 void layerPointSize(GLfloat) {}
+
+void layerSetPixelRatio(double ratio) {
+    if (ratio > 0) pixelRatio = ratio;
+}
 
 void layerPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
     const double half = fovy / 2 * std::acos(-1.0) / 180;

@@ -52,6 +52,11 @@ void layerMatrixMode(GLenum mode);
 /// WebGL has no point size outside shaders; the viewer draws no points.
 void layerPointSize(GLfloat size);
 
+/// Device pixels per CSS pixel of the canvas: line widths are given in CSS pixels and drawn this
+/// many times wider, so that a frame at ratio 2 is the frame at ratio 1 at
+/// twice the resolution.
+void layerSetPixelRatio(double ratio);
+
 #ifdef __cplusplus
 }
 #endif

@@ -23,6 +23,10 @@ void pageSetTitle(const char* text);
 void pageListen(void (*key)(unsigned char key, int x, int y), void (*apply)(), void (*resume)());
 int pageHidden();
 void pageSchedule(void (*callback)(), double delay);
+void pageQuietPointer();
+void pageReady(void (*resize)(int width, int height, double pixelRatio), int (*running)());
+void pageFrameShown();
+void layerSetPixelRatio(double ratio);  // gl_layer.cpp
 }
 
 namespace {
@@ -36,6 +40,8 @@ long framesAsked = -1;  // -1: no frames part, so the figure runs on
 bool pauseAtEnd = false;
 bool freqGiven = false;
 std::string figureKeys;  // the address's keys and the view keys typed since, for the address
+bool frameShown = false;
+double shownFrameTime = 0;  // figureTime at which the frame on the canvas was drawn
 
 // Pacing: a frame starts no earlier than frameDelay after the one before, on the same whole
 // milliseconds as the native idle callback. Timers fire late, by a millisecond or more, so the
@@ -64,6 +70,8 @@ void schedule() {
 }
 
 void drawFrame() {
+    shownFrameTime = figureTime;
+    frameShown = true;
     display();
     if (framesToShow > 0 && --framesToShow == 0 && pauseAtEnd) {
         animating = false;
@@ -75,6 +83,16 @@ void drawFrame() {
         else
             pageShowNote("Paused, as the address's keys leave it; a resumes.");
     }
+}
+
+// A resized canvas has lost its picture: the frame on it is drawn again at the new size, with the
+// figure's time put back, so that this is no new frame. Before any frame, the start-up figure.
+void repaint() {
+    const double next = figureTime;
+    if (frameShown) figureTime = shownFrameTime;
+    display();
+    figureTime = next;
+    pageFrameShown();
 }
 
 void tick() {
@@ -93,6 +111,7 @@ void tick() {
     // A frame's clear follows the clock read by some microseconds, not always the same number.
     nextFrameAt = now + period() + kSlack;
     drawFrame();
+    pageFrameShown();
     schedule();
 }
 
@@ -115,7 +134,12 @@ void webKeyboard(unsigned char key, int x, int y) {
             "to start again.");
         return;
     }
+    if (key == ' ') {
+        shownFrameTime = figureTime;
+        frameShown = true;
+    }
     keyboard(key, x, y);
+    pageFrameShown();
     if (key == 'r') {
         // The new frequencies stand in the address; of the keys only the view stays.
         std::string view;
@@ -150,6 +174,7 @@ void applyAddress() {
     randomizer.setSeed(static_cast<uint32_t>(seed));
     pageShowNote("");
     figureKeys = keys;
+    frameShown = false;
     for (const char* k = keys; *k; k++) keyboard(static_cast<unsigned char>(*k), 0, 0);
     // The keys' a does not hold back the frames asked for; it only leaves the figure paused.
     const bool pausedByKeys = !animating;
@@ -158,6 +183,17 @@ void applyAddress() {
     framesToShow = framesAsked >= 0 ? framesAsked + 1 : 1;
     pauseAtEnd = framesAsked >= 0 || pausedByKeys;
     schedule();
+}
+
+// The page gives the canvas its size in device pixels; lines keep their width in CSS pixels.
+void webResize(int width, int height, double pixelRatio) {
+    layerSetPixelRatio(pixelRatio);
+    glutReshapeWindow(width, height);
+    if (frameShown || !wantsFrame()) repaint();
+}
+
+int webRunning() {
+    return animating && !stopped;
 }
 
 }  // namespace
@@ -171,14 +207,19 @@ extern "C" int layerCreateWindow(const char* title) {
 int main(int argc, char** argv) {
     glutInit(&argc, argv);
     openViewerWindow();
-    // Three of the window's callbacks do not suit a page. No display callback: a canvas keeps
-    // its picture, so only the loop and the space key draw, and frames=N counts every frame. No
-    // idle callback: the loop above replaces its spinning. The keys come from the page's own
-    // listener, for q's sake and the characters' (page.js).
+    // Five of the window's callbacks do not suit a page. No display callback: a canvas keeps its
+    // picture, so only the loop, the space key and a resize draw, and frames=N counts every
+    // frame. No idle callback: the loop above replaces its spinning. The keys come from the
+    // page's own listener, for q's sake and the characters' (page.js). The mouse callbacks do
+    // nothing, and registered they make GLUT claim every touch and wheel turn.
     glutDisplayFunc(nullptr);
     glutIdleFunc(nullptr);
     glutKeyboardFunc(nullptr);
+    glutMouseFunc(nullptr);
+    glutMotionFunc(nullptr);
+    pageQuietPointer();
     pageListen(webKeyboard, applyAddress, resume);
+    pageReady(webResize, webRunning);
     nextFrameAt = emscripten_get_now();
     applyAddress();
     glutMainLoop();

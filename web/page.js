@@ -85,18 +85,33 @@ mergeInto(LibraryManager.library, {
     if (link) link.value = window.location.href;
   },
 
-  // Hands each typed character to a GLUT keyboard callback, calls apply when the address's hash
-  // is edited and resume when a hidden page is shown again. GLUT's own listener derives the
-  // character from the key code, which loses the case under Caps Lock and gives 2 for @; the
-  // key's text is what a native GLUT reports.
+  // Hands each typed character to a GLUT keyboard callback (and offers the same to the page's
+  // buttons as Module.viewerKey), calls apply when the address's hash is edited and resume when a
+  // hidden page is shown again. GLUT's own listener derives the character from the key code,
+  // which loses the case under Caps Lock and gives 2 for @; the key's text is what a native GLUT
+  // reports. Where that text lies outside Latin-1 (the A key on a Cyrillic layout types ф), the
+  // physical key stands in: the letter or digit printed on it on a US keyboard.
   pageListen__deps: ['$pageState'],
   pageListen: function(callback, apply, resume) {
+    Module['viewerKey'] = function(character) {
+      {{{ makeDynCall('viii', 'callback') }}}(character.charCodeAt(0), 0, 0);
+    };
     window.addEventListener('keydown', function(event) {
       if (event.ctrlKey || event.altKey || event.metaKey || event.key.length != 1) return;
-      // Typing into the page's own text fields is no key of the viewer's.
-      if (event.target && /^(INPUT|TEXTAREA|SELECT)$/.test(event.target.tagName)) return;
+      var target = event.target;
+      // Typing into the page's own text fields is no key of the viewer's; space presses a
+      // focused button.
+      if (target && (target.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName)))
+        return;
+      if (target && target.tagName == 'BUTTON' && event.key == ' ') return;
       var code = event.key.charCodeAt(0);
-      if (code > 255) return;
+      if (code > 255) {
+        var physical = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(event.code || '');
+        if (!physical) return;
+        code = physical[1]
+          ? (event.shiftKey ? physical[1] : physical[1].toLowerCase()).charCodeAt(0)
+          : physical[2].charCodeAt(0);
+      }
       event.preventDefault();
       {{{ makeDynCall('viii', 'callback') }}}(code, 0, 0);
     }, true);
@@ -123,6 +138,31 @@ mergeInto(LibraryManager.library, {
       else
         fallback();
     });
+  },
+
+  // GLUT turns every touch on the canvas into mouse events and cancels the touch, from listeners
+  // that the browser treats as passive; the viewer takes no mouse input, so they go.
+  pageQuietPointer__deps: ['$GLUT'],
+  pageQuietPointer: function() {
+    for (var type of ['touchstart', 'touchmove', 'touchend'])
+      window.removeEventListener(type, GLUT.touchHandler, true);
+  },
+
+  // The viewer is ready: the page sizes the canvas through resize(width, height, pixelRatio) and
+  // asks running() whether the figure moves.
+  pageReady: function(resize, running) {
+    Module['viewerResize'] = function(width, height, pixelRatio) {
+      {{{ makeDynCall('viid', 'resize') }}}(width, height, pixelRatio);
+    };
+    Module['viewerRunning'] = function() {
+      return {{{ makeDynCall('i', 'running') }}}() != 0;
+    };
+    if (Module['onViewerReady']) Module['onViewerReady']();
+  },
+
+  // A frame is on the canvas, or a key has been handled.
+  pageFrameShown: function() {
+    if (Module['onFrameShown']) Module['onFrameShown']();
   },
 
   pageHidden: function() {

@@ -13,7 +13,7 @@ try {
     const keys = document.getElementById('keys').getBoundingClientRect();
     return { x: 0, y: 0, width: Math.ceil(canvas.right) + 16, height: Math.ceil(keys.bottom) + 8 };
   });
-  await page.page.screenshot({ path: process.argv[2], clip: box });
+  await page.page.screenshot({ path: process.argv[2], clip: box, captureBeyondViewport: false });
 } finally {
   await chromium.close();
   server.close();

@@ -24,13 +24,16 @@ const { PNG } = requireDeps('pngjs');
 export const WIDTH = 640;
 export const HEIGHT = 480;
 
-// Only the three files of the build are served, whatever the request asks for.
+// Only the files of the site are served, whatever the request asks for.
 const served = {
   '/': ['index.html', 'text/html'],
   '/index.html': ['index.html', 'text/html'],
+  '/ui.js': ['ui.js', 'text/javascript'],
   '/orbitrel.js': ['orbitrel.js', 'text/javascript'],
   '/orbitrel.wasm': ['orbitrel.wasm', 'application/wasm'],
+  '/icon.svg': ['icon.svg', 'image/svg+xml'],
 };
+export const SITE = [...new Set(Object.values(served).map((entry) => entry[0]))].sort();
 
 export async function startServer() {
   const server = http.createServer((request, response) => {
@@ -115,11 +118,28 @@ function hookPage() {
   }
 }
 
+// The page's room for the canvas: 640 by 480 CSS pixels, the native window's size, unless a test
+// gives it a screen of its own.
+function giveRoom(room) {
+  document.addEventListener('DOMContentLoaded', () => {
+    const stage = document.getElementById('stage');
+    stage.style.setProperty('--room-width', `${room.width}px`);
+    stage.style.setProperty('--room-height', `${room.height}px`);
+  });
+}
+
+const DESKTOP = { width: 800, height: 700, deviceScaleFactor: 1 };
+
 // A page of the web build with every console warning or error, page error, failed request and GL
-// error collected in problems; a test asserts that it stays empty.
-export async function openPage(browser, url, hash = '') {
+// error collected in problems; a test asserts that it stays empty. The viewport is a desktop
+// window with room for a 640 by 480 canvas, or { viewport, room } as given (room null: all of it).
+export async function openPage(browser, url, hash = '', options = {}) {
+  const { viewport = DESKTOP, room = viewport === DESKTOP ? { width: WIDTH, height: HEIGHT } : null,
+          before } = options;
   const page = await browser.newPage();
-  await page.setViewport({ width: 800, height: 700, deviceScaleFactor: 1 });
+  await page.setViewport(viewport);
+  if (room) await page.evaluateOnNewDocument(giveRoom, room);
+  if (before) await before(page);
   const problems = [];
   page.on('console', (message) => {
     const text = message.text();
@@ -176,13 +196,16 @@ export async function openPage(browser, url, hash = '') {
       await page.keyboard.press(key);
       if (shifted) await page.keyboard.up('Shift');
     },
-    // The canvas as the page shows it, RGBA.
+    // The canvas as the page shows it, RGBA, in CSS pixels.
     async picture() {
       const canvas = await page.$('#canvas');
       const box = await canvas.boundingBox();
       const png = await page.screenshot({
-        clip: { x: box.x + 1, y: box.y + 1, width: WIDTH, height: HEIGHT },
+        clip: { x: box.x, y: box.y, width: box.width, height: box.height },
         type: 'png',
+        // Capturing beyond the viewport resizes the window to 1 by 1 for a moment, and the page
+        // follows it with its canvas.
+        captureBeyondViewport: false,
       });
       const image = PNG.sync.read(Buffer.from(png));
       return { width: image.width, height: image.height, data: image.data };
@@ -327,7 +350,13 @@ export function session(hooks) {
     state.server?.close();
   });
   return {
-    open: (hash = '') => openPage(state.browser.browser, state.server.url, hash),
+    open: (hash = '', options) => openPage(state.browser.browser, state.server.url, hash, options),
+    get browser() {
+      return state.browser.browser;
+    },
+    get url() {
+      return state.server.url;
+    },
   };
 }
 

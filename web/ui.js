@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: MIT
+// The page around the viewer: the canvas's size on any screen, the buttons and gestures that
+// stand for keys, saving the frame, and what the page says while the viewer cannot draw.
+'use strict';
+
+(function () {
+  var stage = document.getElementById('stage');
+  var canvas = document.getElementById('canvas');
+  var state = document.getElementById('state');
+  var controls = document.getElementById('controls');
+  var note = document.getElementById('note');
+  var pause = document.getElementById('pause');
+  var save = document.getElementById('save');
+  var buttons = controls.querySelectorAll('button[data-key]');
+  var serve = 'python3 -m http.server --bind 127.0.0.1 -d build-web 8000';
+
+  // A state in which the viewer cannot draw: the message takes the canvas's place.
+  function refuse(html) {
+    stage.className = 'refused';
+    state.innerHTML = html;
+    for (var i = 0; i < buttons.length; i++) buttons[i].disabled = true;
+    save.disabled = true;
+  }
+
+  if (location.protocol === 'file:') {
+    refuse('This page was opened as a file, and browsers load its WebAssembly only from a web ' +
+           'server. Serve its folder instead, for example with <code>' + serve + '</code> in ' +
+           'the folder above it, and open <a href="http://127.0.0.1:8000/">' +
+           'http://127.0.0.1:8000/</a>.');
+    return;
+  }
+
+  // The viewer's context, made here before the viewer asks for it with the same attributes: a
+  // drawing buffer kept after each frame is what Save and the browser's own "Save image as" read.
+  var gl = canvas.getContext('webgl', {
+    alpha: false, depth: true, stencil: false, antialias: false, preserveDrawingBuffer: true,
+  });
+  if (!gl) {
+    refuse('This page draws the figure with WebGL, which this browser has switched off or ' +
+           'lacks. Switch WebGL on (in Firefox, <code>webgl.disabled</code> in ' +
+           '<code>about:config</code>; in Chromium, hardware acceleration in the settings) or ' +
+           'open the page in another browser.');
+    return;
+  }
+
+  // The space the canvas may fill, in CSS pixels: the width of the page, and the height of the
+  // window less what stays in view with it (the buttons and the note under it, or nothing where
+  // the buttons stand beside it). The stage's --room-width and --room-height, where set, bound it.
+  var beside = window.matchMedia('(orientation: landscape) and (max-height: 540px)');
+  function space() {
+    var style = getComputedStyle(stage);
+    var width = stage.parentElement.clientWidth;
+    if (beside.matches) width -= controls.offsetWidth + 16;
+    var top = stage.getBoundingClientRect().top + window.scrollY;
+    var height = window.innerHeight - top - 8;
+    if (!beside.matches) height -= controls.offsetHeight + note.offsetHeight + 16;
+    var maxWidth = parseFloat(style.getPropertyValue('--room-width'));
+    var maxHeight = parseFloat(style.getPropertyValue('--room-height'));
+    if (maxWidth > 0) width = Math.min(width, maxWidth);
+    if (maxHeight > 0) height = Math.min(height, maxHeight);
+    return { width: Math.max(width, 160), height: Math.max(height, 120) };
+  }
+
+  // The canvas stays at the window's 4 : 3, so that the viewer's picture is the same at any size,
+  // and its store has 4k by 3k device pixels, which gives the viewer the window's aspect ratio
+  // exactly.
+  var shown = { width: 0, height: 0, ratio: 0 };
+  function fit() {
+    if (!Module.viewerResize) return;
+    var ratio = window.devicePixelRatio || 1;
+    var room = space();
+    var cssWidth = Math.min(room.width, (room.height * 4) / 3);
+    var k = Math.max(1, Math.floor((cssWidth * ratio) / 4));
+    var width = 4 * k, height = 3 * k;
+    stage.style.setProperty('--canvas-width', width / ratio + 'px');
+    stage.style.setProperty('--canvas-height', height / ratio + 'px');
+    if (width === shown.width && height === shown.height && ratio === shown.ratio) return;
+    shown = { width: width, height: height, ratio: ratio };
+    Module.viewerResize(width, height, ratio);
+  }
+
+  var refit = 0;
+  function scheduleFit() {
+    if (!refit) refit = requestAnimationFrame(function () { refit = 0; fit(); });
+  }
+  window.addEventListener('resize', scheduleFit);
+  window.addEventListener('orientationchange', scheduleFit);
+  beside.addEventListener('change', scheduleFit);
+  // A new devicePixelRatio (page zoom, a window moved to another screen) fires no resize.
+  (function watchRatio() {
+    var query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+    query.addEventListener('change', function once() {
+      query.removeEventListener('change', once);
+      scheduleFit();
+      watchRatio();
+    });
+  })();
+  if (window.ResizeObserver) new ResizeObserver(scheduleFit).observe(stage.parentElement);
+
+  function showRunning() {
+    var running = Module.viewerRunning();
+    var label = running ? 'Pause' : 'Resume';
+    var text = pause.firstElementChild;
+    if (text.textContent !== label) text.textContent = label;
+  }
+
+  for (var i = 0; i < buttons.length; i++) {
+    buttons[i].addEventListener('click', function (event) {
+      if (Module.viewerKey) Module.viewerKey(event.currentTarget.getAttribute('data-key'));
+    });
+  }
+
+  // The frame as it is on the canvas, as a PNG file.
+  save.addEventListener('click', function () {
+    canvas.toBlob(function (blob) {
+      if (!blob) return;
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = 'orbitrel.png';
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+    }, 'image/png');
+  });
+
+  // The wheel over the canvas zooms as z and Z do, a key for each notch (or its worth of a
+  // touchpad's small steps); pinching with two fingers does the same, a key for each quarter.
+  var wheel = 0;
+  canvas.addEventListener('wheel', function (event) {
+    event.preventDefault();
+    var pixels = event.deltaY * (event.deltaMode === 1 ? 33 : event.deltaMode === 2 ? 400 : 1);
+    wheel += pixels;
+    // Each notch counts, however small the browser makes it.
+    if (Math.abs(wheel) < 100 && Math.abs(pixels) >= 1) wheel = Math.sign(wheel) * 100;
+    while (Math.abs(wheel) >= 100) {
+      Module.viewerKey(wheel < 0 ? 'z' : 'Z');
+      wheel -= Math.sign(wheel) * 100;
+    }
+  }, { passive: false });
+
+  var pinch = 0;
+  function spread(touches) {
+    return Math.hypot(touches[0].clientX - touches[1].clientX,
+                      touches[0].clientY - touches[1].clientY);
+  }
+  canvas.addEventListener('touchstart', function (event) {
+    if (event.touches.length === 2) pinch = spread(event.touches);
+  }, { passive: true });
+  canvas.addEventListener('touchmove', function (event) {
+    if (event.touches.length !== 2 || !pinch) return;
+    event.preventDefault();
+    var now = spread(event.touches);
+    while (now > pinch * 1.25) { Module.viewerKey('z'); pinch *= 1.25; }
+    while (now < pinch * 0.8) { Module.viewerKey('Z'); pinch *= 0.8; }
+  }, { passive: false });
+  canvas.addEventListener('touchend', function (event) {
+    if (event.touches.length < 2) pinch = 0;
+  }, { passive: true });
+
+  window.Module = {
+    canvas: canvas,
+    // The viewer is ready to draw: the canvas takes its place, and the frame loop starts.
+    onViewerReady: function () {
+      for (var i = 0; i < buttons.length; i++) buttons[i].disabled = false;
+      fit();
+    },
+    onFrameShown: function () {
+      if (stage.className !== 'running') {
+        stage.className = 'running';
+        save.disabled = false;
+      }
+      showRunning();
+    },
+    // The viewer failed before its first frame: say so rather than leave an empty box.
+    onAbort: function (what) {
+      refuse('The viewer could not start: ' + String(what).replace(/[<&>]/g, '') +
+             '. Reloading the page may help.');
+    },
+  };
+
+  var script = document.createElement('script');
+  script.src = 'orbitrel.js';
+  script.onerror = function () {
+    refuse('The viewer\'s script orbitrel.js could not be loaded. The page is served as a ' +
+           'folder with index.html, orbitrel.js and orbitrel.wasm side by side; for example ' +
+           '<code>' + serve + '</code>.');
+  };
+  document.body.appendChild(script);
+})();
