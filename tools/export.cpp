@@ -82,6 +82,8 @@ void writeVector(const ExportOptions& o, PendingOutput& out) {
     if (state != GL2PS_SUCCESS && state != GL2PS_NO_FEEDBACK)
         fail("cannot draw the vector picture (gl2ps status " + std::to_string(state) + ")");
     if (std::ferror(out.file)) fail("cannot write " + o.output + ": " + std::strerror(errno));
+    const std::string stamped = stampCreationDate(out.file);
+    if (!stamped.empty()) fail("cannot write " + o.output + ": " + stamped);
 }
 
 void writeMovie(const ExportOptions& o, PendingOutput& out) {

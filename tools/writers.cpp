@@ -13,9 +13,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <unordered_map>
 
 namespace {
@@ -60,6 +63,45 @@ std::string writePpm(FILE* out, const Picture& picture) {
     std::fprintf(out, "P6\n%d %d\n255\n", picture.width, picture.height);
     std::fwrite(picture.rgb.data(), 1, picture.rgb.size(), out);
     return writeError(out);
+}
+
+std::string stampCreationDate(FILE* out) {
+    time_t when = 0;
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
+        const char* end = epoch + std::strlen(epoch);
+        uint64_t seconds = 0;
+        const auto [stop, problem] = std::from_chars(epoch, end, seconds);
+        // Up to the last second of the year 9999, so that the date keeps its length.
+        if (problem != std::errc() || stop != end || seconds > 253402300799u)
+            return std::string("SOURCE_DATE_EPOCH wants seconds since 1970, not '") + epoch + "'";
+        when = time_t(seconds);
+    }
+    tm t = {};
+    gmtime_r(&when, &t);
+    char text[64], pdf[64];
+    std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &t);  // as ctime writes it
+    std::strftime(pdf, sizeof pdf, "D:%Y%m%d%H%M%S", &t);
+    if (std::fflush(out) != 0) return std::string("write failed: ") + std::strerror(errno);
+    const int fd = fileno(out);
+    std::string head(4096, '\0');
+    const ssize_t n = pread(fd, head.data(), head.size(), 0);
+    if (n < 0) return std::string("cannot read the picture back: ") + std::strerror(errno);
+    head.resize(size_t(n));
+    // SVG and EPS: "CreationDate: " and a ctime line; PDF: "/CreationDate (D:...)".
+    const struct {
+        const char *marker, *date;
+        char after;
+    } stamps[] = {{"CreationDate: ", text, '\n'}, {"/CreationDate (", pdf, ')'}};
+    for (const auto& s : stamps) {
+        size_t at = head.find(s.marker);
+        if (at == std::string::npos) continue;
+        at += std::strlen(s.marker);
+        const size_t length = std::strlen(s.date);
+        if (at + length >= head.size() || head[at + length] != s.after) continue;
+        if (pwrite(fd, s.date, length, off_t(at)) != ssize_t(length))
+            return std::string("write failed: ") + std::strerror(errno);
+    }
+    return "";
 }
 
 namespace {

@@ -20,6 +20,12 @@ struct Picture {
 std::string writePng(FILE* out, const Picture& picture, int dotsPerInch = 96);
 std::string writePpm(FILE* out, const Picture& picture);
 
+/// Replaces the creation date at the head of a vector picture just written to out (gl2ps
+/// writes the clock's) by the one of SOURCE_DATE_EPOCH, or 1970-01-01 00:00:00 UTC without
+/// it, in place and at the same length, so that no offset in the file moves. Returns what went
+/// wrong, or "".
+std::string stampCreationDate(FILE* out);
+
 /// Frames of one size, added in order, each shown for 20 ms.
 class MovieWriter {
   public:
