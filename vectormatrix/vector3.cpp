@@ -24,6 +24,19 @@ void cVector3::glVertex() const {
     glVertex3d(x, y, z);
 }
 
+// The header's formulas, compiled here with the library's flags.
+float vectormatrix_detail::length(float x, float y, float z) {
+    return cVector3(x, y, z).magnitude();
+}
+
+float vectormatrix_detail::dot(const cVector3& a, const cVector3& b) {
+    return a % b;
+}
+
+cVector3 vectormatrix_detail::cross(const cVector3& a, const cVector3& b) {
+    return ::cross(a, b);
+}
+
 float cVector3::distance(const cVector3& v) const {
     return ::distance(*this, v);
 }

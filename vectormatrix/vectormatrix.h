@@ -34,6 +34,10 @@
 //   each double result rounded to float (GCC 12's vectorizer can fold that rounding together
 //   with a caller's widening back to double, and drop it). A fence keeps its value out of
 //   vector registers, which is what it costs.
+// - x87 maths (32-bit x86 without SSE2 maths) holds float and double results in 80 bits until
+//   it stores them. For such a caller every float result here is stored as it is made (a fence
+//   that keeps it in memory), and the sums of products in double, which 80 bits would round
+//   differently, are formed out of line, where the library's own code uses SSE2.
 // - The matrix product, the rigid inverse and the lines' projections are compiled out of line
 //   with the library's own flags: there they run no slower than inline, where a caller's
 //   vectorizer splits them badly.
@@ -43,11 +47,15 @@
 #include <cmath>
 #include <iosfwd>
 
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+#define ORBITREL_VECTORMATRIX_X87 1
+#endif
+
 namespace vectormatrix_detail {
 
 /// v itself, computed and held as a float at this point of the program.
 inline float fence(float v) {
-#if defined(__GNUC__) && defined(__x86_64__)
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__SSE2_MATH__))
     __asm__("" : "+x"(v));
 #elif defined(__GNUC__) && defined(__aarch64__)
     __asm__("" : "+w"(v));
@@ -62,7 +70,7 @@ inline float fence(float v) {
 
 /// The double d rounded to float once, as the rules ask, whatever the caller does next.
 inline float rounded(double d) {
-#if defined(__GNUC__) && !defined(__clang__)
+#if (defined(__GNUC__) && !defined(__clang__)) || defined(ORBITREL_VECTORMATRIX_X87)
     return fence(static_cast<float>(d));
 #else
     return static_cast<float>(d);
@@ -71,12 +79,25 @@ inline float rounded(double d) {
 
 /// The float product a b, rounded on its own: never fused into a following sum.
 inline float product(float a, float b) {
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(__FMA__) && !defined(__FMA4__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__FMA__) && !defined(__FMA4__) && \
+    !defined(ORBITREL_VECTORMATRIX_X87)
     return a * b;  // no fused multiply-add on this target
 #else
     return fence(a * b);
 #endif
 }
+
+/// v, held as a float: stored where x87 maths would keep extra bits, unchanged elsewhere.
+inline float held(float v) {
+#ifdef ORBITREL_VECTORMATRIX_X87
+    return fence(v);
+#else
+    return v;
+#endif
+}
+
+/// The length of (x, y, z), out of line: for x87 callers.
+float length(float x, float y, float z);
 
 }  // namespace vectormatrix_detail
 
@@ -115,8 +136,12 @@ class cVector3 {
 
     /// Length, summed in double.
     float magnitude() const {
+#ifdef ORBITREL_VECTORMATRIX_X87
+        return vectormatrix_detail::length(x, y, z);
+#else
         return vectormatrix_detail::rounded(
             std::sqrt(double(x) * x + double(y) * y + double(z) * z));
+#endif
     }
 
     /// Normalizes in place and returns a copy; shorter than TINY becomes (1, 0, 0).
@@ -135,9 +160,10 @@ class cVector3 {
                 divideByDoubleLength();
                 return m;
             }
-            x /= m;
-            y /= m;
-            z /= m;
+            using vectormatrix_detail::held;
+            x = held(x / m);
+            y = held(y / m);
+            z = held(z / m);
             return m;
         }
         x = 1;
@@ -154,18 +180,20 @@ class cVector3 {
 
     /// Subtracts v in place and returns a copy of the new value.
     cVector3 operator-=(const cVector3& v) {
-        x -= v.x;
-        y -= v.y;
-        z -= v.z;
+        using vectormatrix_detail::held;
+        x = held(x - v.x);
+        y = held(y - v.y);
+        z = held(z - v.z);
         return *this;
     }
 
     /// Divides in place and returns a copy; a divisor with |s| below TINY leaves it unchanged.
     cVector3 operator/=(float s) {
         if (std::fabs(double(s)) >= TINY) {
-            x /= s;
-            y /= s;
-            z /= s;
+            using vectormatrix_detail::held;
+            x = held(x / s);
+            y = held(y / s);
+            z = held(z / s);
         }
         return *this;
     }
@@ -214,11 +242,13 @@ class cVector3 {
 };
 
 inline cVector3 operator+(const cVector3& a, const cVector3& b) {
-    return cVector3(a.x + b.x, a.y + b.y, a.z + b.z);
+    using vectormatrix_detail::held;
+    return cVector3(held(a.x + b.x), held(a.y + b.y), held(a.z + b.z));
 }
 
 inline cVector3 operator-(const cVector3& a, const cVector3& b) {
-    return cVector3(a.x - b.x, a.y - b.y, a.z - b.z);
+    using vectormatrix_detail::held;
+    return cVector3(held(a.x - b.x), held(a.y - b.y), held(a.z - b.z));
 }
 
 inline cVector3 operator*(float s, const cVector3& v) {
@@ -232,20 +262,35 @@ inline cVector3 operator*(const cVector3& v, float s) {
 
 /// Component-wise quotient with no guard: a zero divisor gives IEEE infinities or NaN.
 inline cVector3 operator/(const cVector3& v, float s) {
-    return cVector3(v.x / s, v.y / s, v.z / s);
+    using vectormatrix_detail::held;
+    return cVector3(held(v.x / s), held(v.y / s), held(v.z / s));
 }
+
+namespace vectormatrix_detail {
+/// The dot product and the cross product out of line: for x87 callers.
+float dot(const cVector3& a, const cVector3& b);
+cVector3 cross(const cVector3& a, const cVector3& b);
+}  // namespace vectormatrix_detail
 
 /// Dot product, summed x, y, z in double.
 inline float operator%(const cVector3& a, const cVector3& b) {
+#ifdef ORBITREL_VECTORMATRIX_X87
+    return vectormatrix_detail::dot(a, b);
+#else
     return vectormatrix_detail::rounded(double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z);
+#endif
 }
 
 /// Right-handed cross product a x b; each component in double, then float.
 inline cVector3 cross(const cVector3& a, const cVector3& b) {
+#ifdef ORBITREL_VECTORMATRIX_X87
+    return vectormatrix_detail::cross(a, b);
+#else
     using vectormatrix_detail::rounded;
     return cVector3(rounded(double(a.y) * b.z - double(a.z) * b.y),
                     rounded(double(a.z) * b.x - double(a.x) * b.z),
                     rounded(double(a.x) * b.y - double(a.y) * b.x));
+#endif
 }
 
 /// Distance between the points a and b; the same in either order.
@@ -307,9 +352,10 @@ class cMatrix3 {
     cMatrix3 inverseTranspose() const { return inverse().transpose(); }
     /// Adds v to the translation.
     void translate(const cVector3& v) {
-        elements[3] += v.x;
-        elements[7] += v.y;
-        elements[11] += v.z;
+        using vectormatrix_detail::held;
+        elements[3] = held(elements[3] + v.x);
+        elements[7] = held(elements[7] + v.y);
+        elements[11] = held(elements[11] + v.z);
     }
     /// Becomes itself times b (formed in a temporary, so b may be the receiver).
     cMatrix3& operator*=(const cMatrix3& b);
@@ -321,11 +367,13 @@ cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b);
 
 /// m applied to the point v: the translation applies.
 inline cVector3 operator*(const cMatrix3& m, const cVector3& v) {
+    using vectormatrix_detail::held;
     using vectormatrix_detail::product;
     const float* e = m.elements;
-    return cVector3(product(e[0], v.x) + product(e[1], v.y) + product(e[2], v.z) + e[3],
-                    product(e[4], v.x) + product(e[5], v.y) + product(e[6], v.z) + e[7],
-                    product(e[8], v.x) + product(e[9], v.y) + product(e[10], v.z) + e[11]);
+    return cVector3(
+        held(held(held(product(e[0], v.x) + product(e[1], v.y)) + product(e[2], v.z)) + e[3]),
+        held(held(held(product(e[4], v.x) + product(e[5], v.y)) + product(e[6], v.z)) + e[7]),
+        held(held(held(product(e[8], v.x) + product(e[9], v.y)) + product(e[10], v.z)) + e[11]));
 }
 
 inline cVector3& cVector3::transform(const cMatrix3& m) {
@@ -428,5 +476,7 @@ std::ostream& operator<<(std::ostream& os, const cMatrix3& m);
 std::istream& operator>>(std::istream& is, cMatrix3& m);
 std::ostream& operator<<(std::ostream& os, const cSpin& spin);
 std::istream& operator>>(std::istream& is, cSpin& spin);
+
+#undef ORBITREL_VECTORMATRIX_X87
 
 #endif

@@ -7,8 +7,8 @@
 #include <vectormatrix.h>
 
 #include <cfloat>
-#include <cmath>
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -48,6 +48,13 @@ void put(const char* what, int i, const cMatrix3& m) {
     for (float e : m.elements) put(what, i, e);
 }
 
+// x rounded to float and stored: x87 maths would keep 80 bits of the consumer's own arithmetic
+// and feed them to the library, which is then given other inputs than in other builds.
+float stored(float x) {
+    volatile float f = x;
+    return f;
+}
+
 // Inputs from a generator of the test's own, across magnitudes: mostly near 1, some tiny,
 // some huge, some exactly representable small integers, and a few specials.
 struct Inputs {
@@ -58,20 +65,20 @@ struct Inputs {
     }
     float number() {
         const uint32_t kind = next() % 16;
-        const float unit = float(next()) / 4294967296.0f * 2 - 1;
+        const float unit = stored(stored(stored(float(next())) / 4294967296.0f * 2) - 1);
         switch (kind) {
             case 0:
-                return unit * 1e-6f;
+                return stored(unit * 1e-6f);
             case 1:
-                return unit * 1e6f;
+                return stored(unit * 1e6f);
             case 2:
                 return float(int(next() % 9) - 4);
             case 3:
-                return unit * 1e-30f;
+                return stored(unit * 1e-30f);
             case 4:
-                return unit * 1e30f;
+                return stored(unit * 1e30f);
             default:
-                return unit * 4;
+                return stored(unit * 4);
         }
     }
     cVector3 vector() {
@@ -132,7 +139,7 @@ int main() {
         cVector3 t = a;
         put("turnSpin", i, t.turn(cSpin(s, b)));
         put("turnAngle", i, t.turn(s));
-        put("combination", i, a + s * b - (1.0f - s) * a);
+        put("combination", i, a + s * b - stored(1.0f - s) * a);
 
         // What callers do next: widen into double arithmetic (as a glVertex3d would).
         const cVector3 c = cross(a, b);

@@ -6,7 +6,9 @@
 #   and through pkg-config;
 # - the table of bits printed by tests/consumer/bits.cpp, built against the plain install with
 #   g++ and clang++ at -O0, -O2 and -O3, with and without -march=native and -ffp-contract=fast,
-#   must equal the table of the same program built with the project's own flags.
+#   must equal the table of the same program built with the project's own flags;
+# - so must the table built for i386 against the library as its CMake builds it with -m32, by
+#   g++ and clang++ at -O0, -O2 and -O3, with Debian's default x87 maths and with SSE2 maths.
 set -euo pipefail
 build=$1 reference=$2
 source=$(cd "$(dirname "$0")" && pwd) project=$(cd "$(dirname "$0")/../.." && pwd)
@@ -41,8 +43,16 @@ test ! -e "$work/root/usr/bin/orbitrel"  # a library-only build installs no view
 consume system "$work/root/usr"
 echo "consumer: both layouts ok (system libdir $libdir)"
 
+cmake -S "$project" -B "$work/i386-build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-m32 \
+    -DORBITREL_VIEWER=OFF -DORBITREL_TESTS=OFF >/dev/null
+cmake --build "$work/i386-build" -j 4 >/dev/null
+cmake --install "$work/i386-build" --prefix "$work/i386" >/dev/null
+
 "$reference" > "$work/reference.txt"
 flags=$(PKG_CONFIG_PATH="$work/home/lib/pkgconfig" pkg-config --cflags --libs vectormatrix)
+flags32=$(PKG_CONFIG_PATH="$work/i386/lib/pkgconfig" \
+    PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig \
+    pkg-config --cflags --libs vectormatrix)
 combinations=()
 for compiler in g++ clang++; do
     for level in -O0 -O2 -O3; do
@@ -51,12 +61,16 @@ for compiler in g++ clang++; do
                 combinations+=("$compiler $level $arch $contract")
             done
         done
+        for maths in "" "-msse2 -mfpmath=sse"; do
+            combinations+=("$compiler -m32 $level $maths")
+        done
     done
 done
 check() {  # check "COMPILER FLAGS..."; prints nothing when the table matches
-    local name=${1// /_}
+    local name=${1// /_} libraries=$flags
+    [[ $1 == *-m32* ]] && libraries=$flags32
     # shellcheck disable=SC2086  # the combination and pkg-config's words are meant to split
-    $1 -std=c++17 "$source/bits.cpp" -o "$work/bits$name" $flags
+    $1 -std=c++17 "$source/bits.cpp" -o "$work/bits$name" $libraries
     "$work/bits$name" > "$work/bits$name.txt"
     if ! cmp -s "$work/reference.txt" "$work/bits$name.txt"; then
         echo "different bits with $1:"
@@ -64,7 +78,7 @@ check() {  # check "COMPILER FLAGS..."; prints nothing when the table matches
     fi
 }
 export -f check
-export work source flags
+export work source flags flags32
 failures=$(printf '%s\n' "${combinations[@]}" | xargs -P 8 -I{} bash -c 'check "{}"')
 if [[ -n $failures ]]; then
     echo "$failures"
