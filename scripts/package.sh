@@ -8,10 +8,22 @@ source=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build-package} out=${2:-dist}
 cd "$source"
 
+# Every time stamp in the packages (files, archive members, the compressed pages) is the last
+# commit's, so that two builds of one commit give the same bytes.
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+    SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct 2>/dev/null || true)
+    [[ -n $SOURCE_DATE_EPOCH ]] || { echo "package: no git history; set SOURCE_DATE_EPOCH" >&2; exit 1; }
+fi
+export SOURCE_DATE_EPOCH
+# Debian's flags map the source folder out of the debug information (and so out of the build
+# ids); the build folder, wherever it is, goes the same way.
+mkdir -p "$build"
+prefix_map="-ffile-prefix-map=$(cd "$build" && pwd)=build"
+
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 # The build type None adds no flags of its own to Debian's.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DORBITREL_TESTS=OFF \
-    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS) $prefix_map" \
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build" -j 4
 rm -f "$build"/*.deb

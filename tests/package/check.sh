@@ -3,6 +3,8 @@
 # Checks of the Debian packages, each a CTest test: check.sh CHECK WORK_DIR [ARGS...]
 #   build SOURCE      makes the packages with scripts/package.sh into WORK_DIR/dist and unpacks
 #                     both into the fresh root WORK_DIR/root (the other checks' fixture)
+#   reproducible SOURCE  a second build, in another folder and at another time, gives the
+#                     same bytes in every package
 #   lintian           no error and no warning from lintian
 #   desktop           the desktop entry is valid, and its program and icon are in the package
 #   metainfo          the AppStream metainfo is valid, alone and with the tree it describes
@@ -37,6 +39,23 @@ build)
     for name in orbitrel libvectormatrix-dev; do
         [[ -f $work/dist/${name}_${version}_$arch.deb ]] || fail "no ${name}_${version}_$arch.deb"
     done
+    ;;
+reproducible)
+    source=$1
+    rm -rf "$work/again"
+    "$source/scripts/package.sh" "$work/again/build" "$work/again/dist" >/dev/null
+    for deb in "$work"/dist/*.deb; do
+        again=$work/again/dist/$(basename "$deb")
+        [[ -f $again ]] || fail "the second build made no $(basename "$deb")"
+        cmp -s "$deb" "$again" && continue
+        # Name the files that differ, to say where the build is not reproducible.
+        for tree in first second; do mkdir -p "$work/again/$tree"; done
+        dpkg-deb -R "$deb" "$work/again/first"
+        dpkg-deb -R "$again" "$work/again/second"
+        fail "$(basename "$deb") differs between two builds: $(diff -rq "$work/again/first" "$work/again/second")"
+    done
+    echo "reproducible: $(ls "$work"/dist/*.deb | wc -l) packages, the same bytes from two builds"
+    rm -rf "$work/again"
     ;;
 lintian)
     # As root, lintian says that it would rather not run as root: that line is no finding.
