@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The GL layer of the web build. Every primitive is buffered with the colour current at each vertex
-// and handed to emscripten's emulation as independent triangles or lines with one colour per
-// vertex, the only form its immediate mode draws correctly.
+// The GL layer of the web build. Every primitive is buffered with the colour current at each
+// vertex, taken apart into independent triangles or lines with one colour per vertex (the only form
+// the emulation draws correctly) and carried to clip space with the matrices current at its end.
+// The frame's primitives then go to the emulation in a few draws, one per run of triangles or lines
+// in the order they came: primitives that share vertices at equal depth keep their order, which
+// decides who wins under GL_LESS.
 #define ORBITREL_GL_LAYER_IMPLEMENTATION
 #include "gl_layer.h"
 
@@ -15,6 +18,12 @@ struct Vertex {
     GLfloat r, g, b;
 };
 
+// As the emulation reads it from the client arrays: position in clip space, then colour.
+struct ClipVertex {
+    GLfloat x, y, z, w;
+    GLfloat r, g, b, a;
+};
+
 GLenum primitive = GL_POINTS;
 bool buffering = false;
 GLfloat red = 1, green = 1, blue = 1;
@@ -25,6 +34,8 @@ GLenum matrixMode = GL_MODELVIEW;
 std::vector<Vertex> vertices;   // of the primitive being buffered
 std::vector<Vertex> triangles;  // three per triangle, coloured for the shade model
 std::vector<Vertex> lines;      // two per segment, coloured likewise
+std::vector<ClipVertex> batch;  // the draw being gathered
+GLenum batchMode = GL_TRIANGLES;
 
 Vertex shaded(const Vertex& v, const Vertex& provoking) {
     if (shadeModel != GL_FLAT) return v;
@@ -89,14 +100,10 @@ void decompose(GLenum mode, const std::vector<Vertex>& v) {
     }
 }
 
-void emit(GLenum mode, const std::vector<Vertex>& list) {
-    if (list.empty()) return;
-    glBegin(mode);
-    for (const Vertex& v : list) {
-        glColor4f(v.r, v.g, v.b, 1);
-        glVertex3f(v.x, v.y, v.z);
-    }
-    glEnd();
+// Starts a run of triangles or lines, drawing the run before it if it was of the other kind.
+void into(GLenum mode) {
+    if (mode != batchMode) layerFlush();
+    batchMode = mode;
 }
 
 struct Clip {
@@ -115,25 +122,33 @@ Clip mix(const Clip& a, const Clip& b, double s) {
             a.w + s * (b.w - a.w)};
 }
 
-// Lines wider than one pixel, as GL 1.x rasterizes them without antialiasing: each segment is
-// widened by the width along the minor axis of its direction on screen (vertically for a line
-// that runs more across than up). The quads are computed in normalized device coordinates and
-// drawn with identity matrices; their depth is interpolated across the screen as a line's is.
-void emitWideLines(int width) {
+// The current modelview and projection matrices multiplied, column by column, in double.
+void currentTransform(double mvp[16]) {
     GLfloat modelview[16], projection[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    double mvp[16];
     for (int c = 0; c < 4; c++)
         for (int r = 0; r < 4; r++) {
             double sum = 0;
             for (int k = 0; k < 4; k++) sum += double(projection[k * 4 + r]) * modelview[c * 4 + k];
             mvp[c * 4 + r] = sum;
         }
+}
 
-    std::vector<Vertex> quads;
+void addClip(const double mvp[16], const std::vector<Vertex>& list) {
+    for (const Vertex& v : list) {
+        const Clip c = transform(mvp, v);
+        batch.push_back({GLfloat(c.x), GLfloat(c.y), GLfloat(c.z), GLfloat(c.w), v.r, v.g, v.b, 1});
+    }
+}
+
+// Lines wider than one pixel, as GL 1.x rasterizes them without antialiasing: each segment is
+// widened by the width along the minor axis of its direction on screen (vertically for a line
+// that runs more across than up). The quads are computed in normalized device coordinates; their
+// depth is interpolated across the screen as a line's is.
+void addWideLines(const double mvp[16], int width) {
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
     for (size_t i = 0; i + 1 < lines.size(); i += 2) {
         const Vertex& va = lines[i];
         const Vertex& vb = lines[i + 1];
@@ -153,24 +168,15 @@ void emitWideLines(int width) {
         else
             ox = double(width) / viewport[2];
         const auto corner = [](double x, double y, double z, const Vertex& colour) {
-            return Vertex{GLfloat(x), GLfloat(y), GLfloat(z), colour.r, colour.g, colour.b};
+            return ClipVertex{GLfloat(x), GLfloat(y), GLfloat(z), 1,
+                              colour.r,   colour.g,   colour.b,   1};
         };
-        const Vertex a0 = corner(ax - ox, ay - oy, az, va), a1 = corner(ax + ox, ay + oy, az, va);
-        const Vertex b0 = corner(bx - ox, by - oy, bz, vb), b1 = corner(bx + ox, by + oy, bz, vb);
-        quads.insert(quads.end(), {a0, a1, b1, a0, b1, b0});
+        const ClipVertex a0 = corner(ax - ox, ay - oy, az, va),
+                         a1 = corner(ax + ox, ay + oy, az, va);
+        const ClipVertex b0 = corner(bx - ox, by - oy, bz, vb),
+                         b1 = corner(bx + ox, by + oy, bz, vb);
+        batch.insert(batch.end(), {a0, a1, b1, a0, b1, b0});
     }
-
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    emit(GL_TRIANGLES, quads);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(matrixMode);
 }
 
 void normalize(double v[3]) {
@@ -209,14 +215,61 @@ void layerEnd(void) {
     triangles.clear();
     lines.clear();
     decompose(primitive, vertices);
-    emit(GL_TRIANGLES, triangles);
+    if (triangles.empty() && lines.empty()) return;
+    double mvp[16];
+    currentTransform(mvp);
+    if (!triangles.empty()) {
+        into(GL_TRIANGLES);
+        addClip(mvp, triangles);
+    }
+    if (lines.empty()) return;
     // Non-antialiased widths round to whole pixels, at least one.
     const double scaled = lineWidth * pixelRatio;
     const int width = scaled < 1.5 ? 1 : static_cast<int>(std::lround(scaled));
+    into(width == 1 ? GL_LINES : GL_TRIANGLES);
     if (width == 1)
-        emit(GL_LINES, lines);
-    else if (!lines.empty())
-        emitWideLines(width);
+        addClip(mvp, lines);
+    else
+        addWideLines(mvp, width);
+}
+
+// The gathered run, in clip space, so with identity matrices; the caller's matrices and matrix
+// mode are restored afterwards.
+void layerFlush(void) {
+    if (batch.empty()) return;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(4, GL_FLOAT, sizeof(ClipVertex), &batch[0].x);
+    glColorPointer(4, GL_FLOAT, sizeof(ClipVertex), &batch[0].r);
+    glDrawArrays(batchMode, 0, static_cast<GLsizei>(batch.size()));
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(matrixMode);
+    batch.clear();
+}
+
+void layerFinishFrame(void) {
+    layerFlush();
+    glFlush();
+}
+
+void layerSwapBuffers(void) {
+    layerFlush();
+    glutSwapBuffers();
+}
+
+void layerClear(GLbitfield mask) {
+    layerFlush();
+    glClear(mask);
 }
 
 void layerVertex3f(GLfloat x, GLfloat y, GLfloat z) {

@@ -16,9 +16,18 @@ extern "C" {
 /// Starts buffering one primitive; nothing reaches GL before layerEnd.
 void layerBegin(GLenum mode);
 
-/// Draws the buffered primitive: quads and polygons as triangles, loops and strips as lines, wide
-/// lines as screen-space quads, every vertex in its provoking vertex's colour under GL_FLAT.
+/// Ends the buffered primitive: quads and polygons become triangles, loops and strips lines, wide
+/// lines screen-space quads, every vertex in its provoking vertex's colour under GL_FLAT, and all
+/// of it is carried to clip space with the current matrices and added to the draw being gathered.
 void layerEnd(void);
+
+/// Draws what has been gathered, as one draw of triangles or of lines.
+void layerFlush(void);
+
+/// glFlush, glutSwapBuffers and glClear, each after drawing what has been gathered.
+void layerFinishFrame(void);
+void layerSwapBuffers(void);
+void layerClear(GLbitfield mask);
 
 void layerVertex3f(GLfloat x, GLfloat y, GLfloat z);
 void layerVertex3d(GLdouble x, GLdouble y, GLdouble z);
@@ -77,6 +86,9 @@ void layerSetPixelRatio(double ratio);
 #define glutWireSphere layerWireSphere
 #define glMatrixMode layerMatrixMode
 #define glutCreateWindow layerCreateWindow
+#define glFlush layerFinishFrame
+#define glutSwapBuffers layerSwapBuffers
+#define glClear layerClear
 #endif
 
 #endif

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The web build's GL layer against a stand-in for emscripten's emulation: what each primitive
-// becomes, in which colours, and the matrices the layer multiplies on.
+// becomes, in which colours, in which draws, and the matrices the layer multiplies on.
 // This file stands in for the emulation under the plain names, as the layer's own source calls it.
 #define ORBITREL_GL_LAYER_IMPLEMENTATION
 #include "../../web/gl_layer.h"
@@ -15,7 +15,7 @@
 namespace {
 
 struct Vertex {
-    float x, y, z, r, g, b;
+    float x, y, z, w, r, g, b;
 };
 
 struct Primitive {
@@ -23,13 +23,16 @@ struct Primitive {
     std::vector<Vertex> vertices;
 };
 
-// What the layer hands to the emulation.
+// What the layer hands to the emulation: each draw, and the calls around them in order.
 std::vector<Primitive> drawn;
+std::vector<std::string> calls;
+const GLfloat* vertexArray = nullptr;
+const GLfloat* colourArray = nullptr;
+int vertexStride = 0, colourStride = 0;
 std::vector<std::string> matrixCalls;
 std::vector<std::array<double, 16>> multiplied;
 std::array<float, 16> modelview, projection;
 std::array<int, 4> viewport = {0, 0, 640, 480};
-float current[3];
 
 std::array<float, 16> identity() {
     return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -38,15 +41,35 @@ std::array<float, 16> identity() {
 }  // namespace
 
 extern "C" {
-void glBegin(GLenum mode) {
+void glEnableClientState(GLenum) {}
+void glDisableClientState(GLenum) {}
+void glVertexPointer(GLint size, GLenum, GLsizei stride, const void* pointer) {
+    EXPECT_EQ(size, 4);
+    vertexArray = static_cast<const GLfloat*>(pointer);
+    vertexStride = stride / int(sizeof(GLfloat));
+}
+void glColorPointer(GLint size, GLenum, GLsizei stride, const void* pointer) {
+    EXPECT_EQ(size, 4);
+    colourArray = static_cast<const GLfloat*>(pointer);
+    colourStride = stride / int(sizeof(GLfloat));
+}
+void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     drawn.push_back({mode, {}});
+    calls.push_back("draw");
+    for (GLsizei i = first; i < first + count; i++) {
+        const GLfloat* p = vertexArray + i * vertexStride;
+        const GLfloat* c = colourArray + i * colourStride;
+        drawn.back().vertices.push_back({p[0], p[1], p[2], p[3], c[0], c[1], c[2]});
+    }
 }
-void glEnd() {}
-void glColor4f(GLfloat r, GLfloat g, GLfloat b, GLfloat) {
-    current[0] = r, current[1] = g, current[2] = b;
+void glFlush() {
+    calls.push_back("flush");
 }
-void glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
-    drawn.back().vertices.push_back({x, y, z, current[0], current[1], current[2]});
+void glClear(GLbitfield) {
+    calls.push_back("clear");
+}
+void glutSwapBuffers() {
+    calls.push_back("swap");
 }
 void glGetFloatv(GLenum name, GLfloat* out) {
     const auto& m = name == GL_MODELVIEW_MATRIX ? modelview : projection;
@@ -82,7 +105,9 @@ namespace {
 class GlLayerTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        layerFlush();
         drawn.clear();
+        calls.clear();
         matrixCalls.clear();
         multiplied.clear();
         modelview = projection = identity();
@@ -102,6 +127,12 @@ void drawNumbered(GLenum mode, int count) {
     layerEnd();
 }
 
+// The same, drawn at once.
+void drawNumberedAlone(GLenum mode, int count) {
+    drawNumbered(mode, count);
+    layerFlush();
+}
+
 struct Decomposition {
     const char* name;
     GLenum mode;
@@ -116,7 +147,7 @@ class DecompositionTest : public GlLayerTest,
 
 TEST_P(DecompositionTest, FlatShadingTakesTheProvokingVertexColour) {
     const Decomposition& d = GetParam();
-    drawNumbered(d.mode, d.count);
+    drawNumberedAlone(d.mode, d.count);
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].mode, d.drawnAs);
     ASSERT_EQ(drawn[0].vertices.size(), d.vertices.size());
@@ -124,6 +155,7 @@ TEST_P(DecompositionTest, FlatShadingTakesTheProvokingVertexColour) {
         SCOPED_TRACE("vertex " + std::to_string(i));
         EXPECT_EQ(drawn[0].vertices[i].x, float(d.vertices[i]));
         EXPECT_EQ(drawn[0].vertices[i].y, float(10 * d.vertices[i]));
+        EXPECT_EQ(drawn[0].vertices[i].w, 1.0f);
         EXPECT_EQ(drawn[0].vertices[i].r, d.colours[i] / 10.0f);
     }
 }
@@ -165,7 +197,7 @@ void PrintTo(const Decomposition& d, std::ostream* os) {
 
 TEST_F(GlLayerTest, SmoothShadingKeepsEachVertexColourAndColoursCarryOver) {
     layerShadeModel(GL_SMOOTH);
-    drawNumbered(GL_QUADS, 4);
+    drawNumberedAlone(GL_QUADS, 4);
     ASSERT_EQ(drawn.size(), 1u);
     const std::vector<int> order = {0, 1, 2, 0, 2, 3};
     for (size_t i = 0; i < order.size(); i++) EXPECT_EQ(drawn[0].vertices[i].r, order[i] / 10.0f);
@@ -175,6 +207,7 @@ TEST_F(GlLayerTest, SmoothShadingKeepsEachVertexColourAndColoursCarryOver) {
     layerColor3f(0, 1, 0);
     layerVertex3f(1, 0, 0);
     layerEnd();
+    layerFlush();
     ASSERT_EQ(drawn.size(), 2u);
     EXPECT_EQ(drawn[1].vertices[0].r, 0.3f);
     EXPECT_EQ(drawn[1].vertices[1].g, 1.0f);
@@ -183,7 +216,7 @@ TEST_F(GlLayerTest, SmoothShadingKeepsEachVertexColourAndColoursCarryOver) {
 TEST_F(GlLayerTest, VerticesOutsideBeginAndEndAreIgnored) {
     layerVertex3f(1, 2, 3);
     layerEnd();
-    drawNumbered(GL_LINES, 2);
+    drawNumberedAlone(GL_LINES, 2);
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_EQ(drawn[0].vertices.size(), 2u);
 }
@@ -209,10 +242,16 @@ TEST_F(GlLayerTest, WideLinesAreWidenedAcrossTheirMinorAxisInPixels) {
         layerVertex3f(c.x0, c.y0, 0.25f);
         layerVertex3f(c.x1, c.y1, -0.5f);
         layerEnd();
+        EXPECT_TRUE(drawn.empty()) << "nothing is drawn before the run ends";
+        layerFlush();
         ASSERT_EQ(drawn.size(), 1u);
+        // Drawn with identity matrices, and the caller's matrix mode restored afterwards.
+        const std::vector<std::string> expected = {
+            "projection", "push", "identity",   "modelview", "push",
+            "identity",   "pop",  "projection", "pop",       "projection"};
+        EXPECT_EQ(matrixCalls, expected);
         if (c.offsetX == 0 && c.offsetY == 0) {
             EXPECT_EQ(drawn[0].mode, GL_LINES);
-            EXPECT_TRUE(matrixCalls.empty());
             continue;
         }
         EXPECT_EQ(drawn[0].mode, GL_TRIANGLES);
@@ -229,12 +268,8 @@ TEST_F(GlLayerTest, WideLinesAreWidenedAcrossTheirMinorAxisInPixels) {
             EXPECT_FLOAT_EQ(v[i].x, corners[i][0]);
             EXPECT_FLOAT_EQ(v[i].y, corners[i][1]);
             EXPECT_FLOAT_EQ(v[i].z, corners[i][2]);
+            EXPECT_EQ(v[i].w, 1.0f);
         }
-        // Drawn with identity matrices, and the caller's matrix mode restored afterwards.
-        const std::vector<std::string> expected = {
-            "projection", "push", "identity",   "modelview", "push",
-            "identity",   "pop",  "projection", "pop",       "projection"};
-        EXPECT_EQ(matrixCalls, expected);
     }
 }
 
@@ -246,6 +281,7 @@ TEST_F(GlLayerTest, WideLinesAreCutAtTheNearPlane) {
     layerVertex3f(0, 0, -3);
     layerVertex3f(0, 0, 1);  // behind the eye
     layerEnd();
+    layerFlush();
     ASSERT_EQ(drawn.size(), 1u);
     ASSERT_EQ(drawn[0].vertices.size(), 6u);
     for (const Vertex& v : drawn[0].vertices) {
@@ -258,6 +294,7 @@ TEST_F(GlLayerTest, WideLinesAreCutAtTheNearPlane) {
     layerVertex3f(0, 0, 1);
     layerVertex3f(1, 0, 2);
     layerEnd();
+    layerFlush();
     EXPECT_TRUE(drawn.empty());
 }
 
@@ -284,7 +321,11 @@ TEST_F(GlLayerTest, SpheresLieOnTheirRadius) {
     layerSolidSphere(2, 16, 8);
     layerLineWidth(1);
     layerWireSphere(3, 16, 8);
-    ASSERT_EQ(drawn.size(), 1u + 16 + 7);
+    layerFlush();
+    // The solid sphere's triangles, then every line of the wire sphere in one draw.
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].mode, GL_TRIANGLES);
+    EXPECT_EQ(drawn[1].mode, GL_LINES);
     EXPECT_EQ(drawn[0].vertices.size(), 16u * 8 * 6);  // two triangles per patch
     for (size_t p = 0; p < drawn.size(); p++) {
         const float radius = p == 0 ? 2 : 3;
@@ -292,10 +333,110 @@ TEST_F(GlLayerTest, SpheresLieOnTheirRadius) {
             EXPECT_NEAR(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z), radius, 1e-5);
     }
     // Meridians of 8 segments from pole to pole, then 7 circles of 16.
-    EXPECT_EQ(drawn[1].vertices.size(), 2u * 8);
-    EXPECT_EQ(drawn[1].vertices.front().z, 3.0f);
-    EXPECT_EQ(drawn[1].vertices.back().z, -3.0f);
-    EXPECT_EQ(drawn[17].vertices.size(), 2u * 16);
+    const auto& lines = drawn[1].vertices;
+    ASSERT_EQ(lines.size(), 2u * 8 * 16 + 2u * 16 * 7);
+    EXPECT_EQ(lines.front().z, 3.0f);
+    EXPECT_EQ(lines[2 * 8 - 1].z, -3.0f);
+}
+
+// A frame of the viewer's shape: the box in thin lines, the axes wide, per ribbon segment two wide
+// outlines and two fills, the marker's solid sphere and its wire sphere.
+void drawFrameLikeTheViewer(int segments) {
+    layerLineWidth(1);
+    drawNumbered(GL_LINE_LOOP, 4);
+    layerLineWidth(3);
+    drawNumbered(GL_LINES, 6);
+    layerLineWidth(2);
+    for (int i = 0; i < segments; i++) {
+        drawNumbered(GL_LINE_LOOP, 4);
+        drawNumbered(GL_LINE_LOOP, 4);
+        drawNumbered(GL_QUADS, 4);
+        drawNumbered(GL_QUADS, 4);
+    }
+    layerSolidSphere(0.4, 16, 16);
+    layerLineWidth(1);
+    layerWireSphere(0.44, 16, 16);
+    layerFinishFrame();
+    layerSwapBuffers();
+}
+
+TEST_F(GlLayerTest, AFrameIsThreeDrawsInTheOrderOfItsPrimitives) {
+    drawFrameLikeTheViewer(120);
+    // Thin lines; then the axes, outlines, fills and the solid sphere, all triangles; then the
+    // wire sphere's lines. The frame ends with its flush and swap, after the draws.
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0].mode, GL_LINES);
+    EXPECT_EQ(drawn[1].mode, GL_TRIANGLES);
+    EXPECT_EQ(drawn[2].mode, GL_LINES);
+    EXPECT_EQ(calls, (std::vector<std::string>{"draw", "draw", "draw", "flush", "swap"}));
+    EXPECT_EQ(drawn[0].vertices.size(), 8u);
+    // Per segment 2 outlines of 4 sides as 2 triangles each, and 2 quads as 2 triangles each.
+    const size_t axes = 3 * 6, segment = 2 * 4 * 6 + 2 * 6, sphere = 16 * 16 * 6;
+    ASSERT_EQ(drawn[1].vertices.size(), axes + 120 * segment + sphere);
+    // Within the run each primitive keeps its place: the first segment's red outline (numbered
+    // colours 0.1 to 0.3 and 0 for the closing side) comes before its fills.
+    for (size_t s = 0; s < 120; s++) {
+        const Vertex* at = &drawn[1].vertices[axes + s * segment];
+        SCOPED_TRACE("segment " + std::to_string(s));
+        // An outline's first side runs from vertex 0 to 1, more up than across, so widened
+        // across: its y stays each end's own.
+        EXPECT_EQ(at[0].y, 0.0f);
+        EXPECT_EQ(at[2].y, 10.0f);
+        EXPECT_NEAR(at[0].x, 0.0f, 1e-6 + 2.0 / 640);
+        // The first fill follows both outlines: its first triangle is vertices 0, 1, 2.
+        const Vertex* fill = at + 2 * 4 * 6;
+        EXPECT_EQ(fill[0].x, 0.0f);
+        EXPECT_EQ(fill[1].x, 1.0f);
+        EXPECT_EQ(fill[2].x, 2.0f);
+        EXPECT_EQ(fill[2].w, 1.0f);
+    }
+}
+
+TEST_F(GlLayerTest, EachPrimitiveTakesTheMatricesCurrentAtItsEnd) {
+    // Two quads in one run, the second under a modelview that moves it by (1, 2, 3) and a
+    // projection that halves x; both drawn together, each as its own matrices placed it.
+    drawNumbered(GL_QUADS, 4);
+    modelview = identity();
+    modelview[12] = 1, modelview[13] = 2, modelview[14] = 3;
+    projection = identity();
+    projection[0] = 0.5f;
+    drawNumbered(GL_QUADS, 4);
+    layerFlush();
+    ASSERT_EQ(drawn.size(), 1u);
+    const auto& v = drawn[0].vertices;
+    ASSERT_EQ(v.size(), 12u);
+    // The first triangle of each: vertices 0, 1, 2 at (i, 10 i, 0).
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(v[i].x, float(i));
+        EXPECT_EQ(v[6 + i].x, 0.5f * (i + 1));
+        EXPECT_EQ(v[6 + i].y, 10.0f * i + 2);
+        EXPECT_EQ(v[6 + i].z, 3.0f);
+        EXPECT_EQ(v[6 + i].w, 1.0f);
+    }
+    // Perspective: w is carried, not divided, so the emulation clips as GL does.
+    modelview = identity();
+    projection = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, -1, 0, 0, -2, 0};
+    layerBegin(GL_TRIANGLES);
+    layerVertex3f(1, 1, -4);
+    layerVertex3f(2, 1, -4);
+    layerVertex3f(1, 2, -4);
+    layerEnd();
+    layerFlush();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[1].vertices[0].w, 4.0f);
+    EXPECT_EQ(drawn[1].vertices[0].z, 2.0f);
+}
+
+TEST_F(GlLayerTest, ClearFlushAndSwapDrawWhatWasGatheredFirst) {
+    drawNumbered(GL_QUADS, 4);
+    layerClear(GL_COLOR_BUFFER_BIT);
+    drawNumbered(GL_LINES, 2);
+    layerFinishFrame();
+    drawNumbered(GL_LINES, 2);
+    layerSwapBuffers();
+    layerFinishFrame();  // nothing left: no empty draw
+    EXPECT_EQ(calls, (std::vector<std::string>{"draw", "clear", "draw", "flush", "draw", "swap",
+                                               "flush"}));
 }
 
 }  // namespace
