@@ -36,6 +36,7 @@ std::vector<Vertex> triangles;  // three per triangle, coloured for the shade mo
 std::vector<Vertex> lines;      // two per segment, coloured likewise
 std::vector<ClipVertex> batch;  // the draw being gathered
 GLenum batchMode = GL_TRIANGLES;
+void (*clearHook)() = nullptr;
 
 Vertex shaded(const Vertex& v, const Vertex& provoking) {
     if (shadeModel != GL_FLAT) return v;
@@ -267,9 +268,14 @@ void layerSwapBuffers(void) {
     glutSwapBuffers();
 }
 
+void layerSetClearHook(void (*hook)(void)) {
+    clearHook = hook;
+}
+
 void layerClear(GLbitfield mask) {
     layerFlush();
     glClear(mask);
+    if (clearHook) clearHook();
 }
 
 void layerVertex3f(GLfloat x, GLfloat y, GLfloat z) {

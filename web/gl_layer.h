@@ -24,6 +24,9 @@ void layerEnd(void);
 /// Draws what has been gathered, as one draw of triangles or of lines.
 void layerFlush(void);
 
+/// Called as each glClear returns: a frame has started.
+void layerSetClearHook(void (*hook)(void));
+
 /// glFlush, glutSwapBuffers and glClear, each after drawing what has been gathered.
 void layerFinishFrame(void);
 void layerSwapBuffers(void);

@@ -27,6 +27,7 @@ void pageQuietPointer();
 void pageReady(void (*resize)(int width, int height, double pixelRatio), int (*running)());
 void pageFrameShown();
 void layerSetPixelRatio(double ratio);  // gl_layer.cpp
+void layerSetClearHook(void (*hook)());  // gl_layer.h, whose names this file keeps plain
 }
 
 namespace {
@@ -108,11 +109,16 @@ void tick() {
     else
         margin = margin - 0.01 > kLeastMargin ? margin - 0.01 : kLeastMargin;
     while (now < nextFrameAt) now = emscripten_get_now();
-    // A frame's clear follows the clock read by some microseconds, not always the same number.
-    nextFrameAt = now + period() + kSlack;
     drawFrame();
     pageFrameShown();
     schedule();
+}
+
+// A frame starts at its clear: the next one comes a period after the clear has returned, however
+// long a busy machine held the page between the clock's reading and the clear. The space key's
+// frames count too.
+void frameStarts() {
+    nextFrameAt = emscripten_get_now() + period() + kSlack;
 }
 
 // A hidden page draws nothing; shown again, it goes on from now, one frame at a time.
@@ -220,6 +226,7 @@ int main(int argc, char** argv) {
     pageQuietPointer();
     pageListen(webKeyboard, applyAddress, resume);
     pageReady(webResize, webRunning);
+    layerSetClearHook(frameStarts);
     nextFrameAt = emscripten_get_now();
     applyAddress();
     glutMainLoop();
