@@ -43,8 +43,50 @@ std::vector<std::string> hostileKeys() {
     return keys;
 }
 
-const std::string kPauseKey = "0x0061";  // "a"
+// What the viewer shows: frames coming on their own, or none.
+enum class Motion { animating, paused };
 
+// More frames in a row than the events already queued can draw when paused (a burst of up to
+// ten spaces, a resize, an expose): only the animation goes on that long.
+constexpr uint64_t kRunningFrames = 25;
+// No frame for this long means paused: the animation draws every 20 ms, and a busy machine
+// delays a frame by far less than this.
+constexpr double kQuietSeconds = 2;
+// Presses of a key before its missing effect counts as the viewer's fault.
+constexpr int kAttempts = 4;
+
+/// The viewer's state as its frames show it: animating once kRunningFrames more have come with
+/// no gap of kQuietSeconds, paused once such a gap has passed; nothing if neither happens within
+/// the time.
+std::optional<Motion> watch(const FrameCounter& frames, double seconds = 60) {
+    const auto now = [] { return std::chrono::steady_clock::now(); };
+    const auto end = now() + std::chrono::duration<double>(seconds);
+    const uint64_t first = frames.frames();
+    uint64_t last = first;
+    auto since = now();
+    for (;;) {
+        sleepSeconds(0.005);
+        const uint64_t count = frames.frames();
+        if (count >= first + kRunningFrames) return Motion::animating;
+        if (count != last) {
+            last = count;
+            since = now();
+        } else if (now() - since >= std::chrono::duration<double>(kQuietSeconds)) {
+            return Motion::paused;
+        }
+        if (now() > end) return std::nullopt;
+    }
+}
+
+const char* name(Motion m) {
+    return m == Motion::animating ? "animating" : "paused";
+}
+
+/// Random hostile actions, and checks that read the viewer's state from its frames rather than
+/// from the keys sent: a modified key (super+a) can reach the viewer as its bare key, and a key
+/// can be lost on the way. A key whose effect does not show is pressed again as long as the
+/// viewer still draws after an expose, which GLUT answers with a frame whatever the state; only
+/// a viewer that draws nothing then, or ignores the key every time, is at fault.
 class HostileSession {
   public:
     HostileSession(Viewer& viewer, uint32_t seed)
@@ -57,7 +99,6 @@ class HostileSession {
         for (int n = uniform(1, 10); n > 0; n--) {
             burst.push_back(keys_[size_t(uniform(0, int(keys_.size()) - 1))]);
             const std::string& key = burst.back();
-            if (key == kPauseKey) animating_ = !animating_;
             if (key == "0x007a") zoomSteps_--;  // z
             if (key == "0x005a") zoomSteps_++;  // Z
             if (key == "0x0032") topView_ = true;
@@ -120,45 +161,94 @@ class HostileSession {
         sleepSeconds(uniform(0, 30) / 1000.0);
     }
 
+    /// Empty, or the fault found: in whichever state the viewer is seen, "a" pauses a running
+    /// animation, space draws one frame while paused, and "a" resumes it.
+    std::string checkpoint() {
+        receptive();
+        const std::optional<Motion> seen = watch(viewer_.frames);
+        if (!seen) return "frames neither keep coming nor stop";
+        std::string fault;
+        if (*seen == Motion::animating) fault = press("a", Motion::paused);
+        if (fault.empty()) fault = pressSpace();
+        if (fault.empty()) fault = press("a", Motion::animating);
+        return fault;
+    }
+
     /// Back to the start-up size, view and zoom, mapped, with a frame drawn there even when
     /// paused, so that memory is compared in the same state: how much the driver holds for a
-    /// frame depends on how much of the window it covers. False if that frame does not come.
-    bool restore() {
-        mapWindow(viewer_.dpy(), viewer_.window, true);
+    /// frame depends on how much of the window it covers. Empty, or the fault found.
+    std::string restore() {
+        receptive();
         resizeWindow(viewer_.dpy(), viewer_.window, 640, 480);
         std::vector<std::string> keys(size_t(std::abs(zoomSteps_)), zoomSteps_ > 0 ? "z" : "Z");
         if (topView_) keys.push_back("3");
-        keys.push_back("space");
-        const uint64_t before = viewer_.frames.frames();
-        sendKeys(viewer_.server, viewer_.window, keys);
+        if (!keys.empty()) viewer_.keys(keys);
         zoomSteps_ = 0;
         topView_ = false;
-        // Once xdotool is done, the keys wait at most for the frame under way; the frame after
-        // it follows them all. Paused, space's frame is the last to come.
-        const uint64_t sent = viewer_.frames.frames();
-        if (animating_) return viewer_.frames.waitBeyond(sent + 1);
-        return viewer_.frames.waitStill() && viewer_.frames.frames() > before;
+        // Running frames come after the keys; paused, space draws one after them.
+        const std::optional<Motion> seen = watch(viewer_.frames);
+        if (!seen) return "frames neither keep coming nor stop";
+        return *seen == Motion::animating ? std::string() : pressSpace();
     }
 
-    bool animating() const { return animating_; }
     size_t keysSent() const { return keysSent_; }
+    int keysLost() const { return keysLost_; }
 
   private:
+    /// Mapped, with the pointer on it: with no window manager, keys go to the window under the
+    /// pointer.
+    void receptive() {
+        mapWindow(viewer_.dpy(), viewer_.window, true);
+        xdotool(viewer_.server,
+                {"mousemove", "--window", std::to_string(viewer_.window), "0", "0"});
+    }
+
+    /// Whether the viewer draws at all: a frame after its window is unmapped and mapped again.
+    bool drawsOnExpose() {
+        const uint64_t before = viewer_.frames.frames();
+        unmapAndMap();
+        return viewer_.frames.waitBeyond(before, 20);
+    }
+
+    std::string stoppedDrawing(const std::string& key) {
+        if (!viewer_.process.running()) return "the viewer ended after " + key;
+        return "the viewer stopped drawing: nothing after " + key + ", nor after an expose";
+    }
+
+    std::string press(const std::string& key, Motion want) {
+        for (int attempt = 0; attempt < kAttempts; attempt++) {
+            viewer_.keys({key});
+            const std::optional<Motion> seen = watch(viewer_.frames);
+            if (seen == want) return {};
+            if (!drawsOnExpose()) return stoppedDrawing(key);
+            keysLost_++;
+            receptive();
+        }
+        return "'" + key + "' pressed " + std::to_string(kAttempts) + " times, and the viewer " +
+               "drawing, but never " + name(want);
+    }
+
+    std::string pressSpace() {
+        for (int attempt = 0; attempt < kAttempts; attempt++) {
+            const uint64_t before = viewer_.frames.frames();
+            viewer_.keys({"space"});
+            if (viewer_.frames.waitBeyond(before, 10)) return {};
+            if (!drawsOnExpose()) return stoppedDrawing("space");
+            keysLost_++;
+            receptive();
+        }
+        return "space pressed " + std::to_string(kAttempts) + " times while paused, and the " +
+               "viewer drawing after exposes, but no frame";
+    }
+
     Viewer& viewer_;
     std::mt19937 rng_;
     std::vector<std::string> keys_;
-    bool animating_ = true;
     bool topView_ = false;
     int zoomSteps_ = 0;  // Z presses less z presses
     size_t keysSent_ = 0;
+    int keysLost_ = 0;
 };
-
-// Whether a frame follows within a few seconds; space draws one even when paused.
-bool drawsOnSpace(Viewer& viewer) {
-    const uint64_t before = viewer.frames.frames();
-    viewer.keys({"space"});
-    return viewer.frames.waitBeyond(before, 5);
-}
 
 TEST(SoakEndToEnd, SurvivesAMinuteOfHostileInput) {
     const double seconds = envSeconds("ORBITREL_SOAK_SECONDS", 60);
@@ -179,7 +269,8 @@ TEST(SoakEndToEnd, SurvivesAMinuteOfHostileInput) {
     for (int round = 0; round < 3; round++) {
         const auto roundEnd = std::chrono::steady_clock::now() + std::chrono::seconds(4);
         while (std::chrono::steady_clock::now() < roundEnd) session.randomAction();
-        ASSERT_TRUE(session.restore()) << "no frame after restoring; seed " << seed;
+        const std::string fault = session.restore();
+        ASSERT_TRUE(fault.empty()) << "restoring: " << fault << "; seed " << seed;
         residentBefore = std::max(residentBefore, residentKiB(viewer.process.pid()));
         heapBefore = std::max(heapBefore, swaps.heapBytes());
     }
@@ -190,33 +281,31 @@ TEST(SoakEndToEnd, SurvivesAMinuteOfHostileInput) {
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + std::chrono::duration<double>(seconds);
     auto checkpoint = start;
-    uint64_t framesAtCheckpoint = swaps.frames();
     while (std::chrono::steady_clock::now() < end) {
         session.randomAction();
         if (std::chrono::steady_clock::now() - checkpoint < std::chrono::seconds(5)) continue;
         ASSERT_TRUE(viewer.process.running()) << "seed " << seed;
-        // Animating, the viewer draws about every 20 ms; ten frames in five seconds is slack.
-        if (session.animating()) {
-            EXPECT_GE(swaps.frames() - framesAtCheckpoint, 10u) << "seed " << seed;
-        }
-        ASSERT_TRUE(drawsOnSpace(viewer)) << "no frame after space; seed " << seed;
+        const std::string fault = session.checkpoint();
+        ASSERT_TRUE(fault.empty()) << fault << "; seed " << seed;
         checkpoint = std::chrono::steady_clock::now();
-        framesAtCheckpoint = swaps.frames();
     }
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    ASSERT_TRUE(session.restore()) << "no frame after restoring; seed " << seed;
+    const std::string fault = session.restore();
+    ASSERT_TRUE(fault.empty()) << "restoring: " << fault << "; seed " << seed;
     const long residentAfter = residentKiB(viewer.process.pid());
     ASSERT_GT(residentAfter, 0);
     ASSERT_GT(swaps.heapBytes(), 0u);
     const uint64_t frames = swaps.frames();
     const long heapGrowth = long(swaps.heapBytes()) - long(heapBefore);
-    std::cout << "soak: " << elapsed << " s, " << session.keysSent() << " keys, " << frames
-              << " frames, resident " << residentBefore << " KiB after warm-up, " << residentAfter
+    std::cout << "soak: " << elapsed << " s, " << session.keysSent() << " keys ("
+              << session.keysLost() << " lost on the way), " << frames << " frames, resident "
+              << residentBefore << " KiB after warm-up, " << residentAfter
               << " KiB at the end, heap in use grew by " << heapGrowth << " bytes (seed " << seed
               << ")\n";
     RecordProperty("keys", int(session.keysSent()));
+    RecordProperty("keysLost", session.keysLost());
     RecordProperty("frames", int(frames));
     RecordProperty("residentGrowthKiB", int(residentAfter - residentBefore));
     RecordProperty("heapGrowthBytes", int(heapGrowth));

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -360,9 +359,8 @@ TEST(ExportDisplay, RendersWithoutADisplayAndLeavesNoProcess) {
         const RunResult r = runExport({"--frames", "2", dir.path("alone.png")}, {display});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(readPng(dir.path("alone.png")).width, 640);
-        sleepSeconds(0.2);
-        EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child is left";
-        EXPECT_EQ(errno, ECHILD);
+        // The tool has been reaped: whatever it started and left is now this process's child.
+        EXPECT_EQ(reapChildren(), "") << "left when the tool ended";
     }
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
@@ -438,8 +436,43 @@ TEST(ExportBadInput, InterruptedMovieLeavesNothing) {
         EXPECT_EQ(tool.waitExit(20), 128 + SIGTERM);
     }
     EXPECT_TRUE(dir.files().empty()) << dir.files().front();
-    sleepSeconds(0.2);
-    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child is left";
+    EXPECT_EQ(reapChildren(), "") << "left when the tool ended";
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// Killed outright, the tool runs no handler of its own: its server and its ffmpeg must end all
+// the same, on the signal they get when their parent dies, rather than outlive it.
+TEST(ExportBadInput, KilledToolLeavesNoProcess) {
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    ScratchDir dir;
+    std::vector<ProcessEntry> started;
+    {
+        ChildProcess tool({ORBITREL_EXPORT_BINARY, "--count", "100000", dir.path("long.webm")},
+                          {"DISPLAY="}, true);
+        for (int i = 0; i < 1200 && openFileSize(tool.pid(), dir.path("")) <= 0; i++)
+            sleepSeconds(0.05);
+        ASSERT_GT(openFileSize(tool.pid(), dir.path("")), 0);
+        started = childrenOf(tool.pid());
+        kill(tool.pid(), SIGKILL);
+        EXPECT_FALSE(tool.waitExit(20).has_value());
+    }
+    std::string names;
+    for (const ProcessEntry& c : started) names += " " + c.name;
+    // The server is the one that would run on for ever.
+    EXPECT_NE(names.find(" Xvfb"), std::string::npos) << names;
+    std::string left;
+    for (const ProcessEntry& c : started) {
+        bool ended = false;
+        for (int i = 0; i < 3000 && !ended; i++) {
+            const pid_t r = waitpid(c.pid, nullptr, WNOHANG);
+            // Not a child any more: the tool reaped it before it died.
+            ended = r == c.pid || (r < 0 && !fileExists("/proc/" + std::to_string(c.pid)));
+            if (!ended) sleepSeconds(0.01);
+        }
+        if (!ended) left += " " + c.name;
+    }
+    EXPECT_EQ(left, "") << "still running 30 s after the tool was killed";
+    EXPECT_EQ(reapChildren(), "");
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 

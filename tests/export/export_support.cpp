@@ -4,7 +4,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <png.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <webp/demux.h>
 
@@ -94,6 +96,39 @@ long long openFileSize(pid_t pid, const std::string& dir) {
         closedir(d);
     }
     return size;
+}
+
+std::vector<ProcessEntry> childrenOf(pid_t parent) {
+    std::vector<ProcessEntry> children;
+    DIR* d = opendir("/proc");
+    if (!d) return children;
+    while (dirent* e = readdir(d)) {
+        const pid_t pid = pid_t(std::atoi(e->d_name));
+        if (pid <= 0) continue;
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        long ppid = 0;
+        if (rest >> state >> ppid && ppid == parent)
+            children.push_back({pid, stat.substr(open + 1, close - open - 1)});
+    }
+    closedir(d);
+    std::sort(children.begin(), children.end(),
+              [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
+    return children;
+}
+
+std::string reapChildren() {
+    std::string names;
+    for (const ProcessEntry& c : childrenOf(getpid())) {
+        names += (names.empty() ? "" : ", ") + c.name + " " + std::to_string(c.pid);
+        kill(c.pid, SIGKILL);
+        waitpid(c.pid, nullptr, 0);
+    }
+    return names;
 }
 
 bool fileExists(const std::string& path) {

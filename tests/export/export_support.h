@@ -50,6 +50,18 @@ std::vector<Image> readWebpFrames(const std::string& path);
 /// the tool's that is not yet in place); -1 when it holds none.
 long long openFileSize(pid_t pid, const std::string& dir);
 
+/// A process as /proc lists it: running, or ended and not yet reaped.
+struct ProcessEntry {
+    pid_t pid;
+    std::string name;
+};
+/// The processes whose parent is parent.
+std::vector<ProcessEntry> childrenOf(pid_t parent);
+/// This process's children, which as a child subreaper include the orphans of the programs it
+/// ran, in one line ("Xvfb 1234, ffmpeg 1240"), or "" when it has none. Each is then killed and
+/// reaped, so that none outlives the test.
+std::string reapChildren();
+
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 
