@@ -1,20 +1,36 @@
 # SPDX-License-Identifier: MIT
 # Installs the two libraries with their headers in include/vectormatrix/, a CMake package
 # (find_package(vectormatrix), targets vectormatrix::vectormatrix and vectormatrix::randomizer)
-# and a pkg-config file, all in the component dev; packaging/packaging.cmake adds the viewer as
+# and a pkg-config file, all in the component dev but for the shared libraries themselves,
+# which go in the components libvectormatrix and librandomizer; packaging/packaging.cmake adds the viewer as
 # bin/orbitrel, when it is built, with what a desktop needs of it, in the component viewer, and
 # makes the Debian packages of the two components.
 include(CMakePackageConfigHelpers)
 
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/vectormatrix)
 
-install(TARGETS vectormatrix randomizer vectormatrix_headers EXPORT vectormatrixTargets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+# Each shared library goes in a component of its own (one Debian package per SONAME), its
+# development link in dev.
+foreach(library vectormatrix randomizer)
+    install(TARGETS ${library} EXPORT vectormatrixTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT lib${library}
+            NAMELINK_COMPONENT dev)
+endforeach()
+install(TARGETS vectormatrix_headers EXPORT vectormatrixTargets)
 install(FILES vectormatrix/vectormatrix.h randomizer/randomizer.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vectormatrix COMPONENT dev)
-
 install(EXPORT vectormatrixTargets NAMESPACE vectormatrix:: DESTINATION ${config_dir}
     COMPONENT dev)
+# Beside the shared libraries, the archives of the same code under the same target names, for
+# a consumer that sets vectormatrix_USE_STATIC_LIBS before find_package.
+if(BUILD_SHARED_LIBS)
+    install(TARGETS vectormatrix_static randomizer_static vectormatrix_headers
+        EXPORT vectormatrixStaticTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+    install(EXPORT vectormatrixStaticTargets NAMESPACE vectormatrix:: DESTINATION ${config_dir}
+        COMPONENT dev)
+endif()
+
 configure_package_config_file(cmake/vectormatrixConfig.cmake.in
     ${CMAKE_CURRENT_BINARY_DIR}/vectormatrixConfig.cmake INSTALL_DESTINATION ${config_dir})
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/vectormatrixConfigVersion.cmake
@@ -23,12 +39,17 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vectormatrixConfig.cmake
     ${CMAKE_CURRENT_BINARY_DIR}/vectormatrixConfigVersion.cmake DESTINATION ${config_dir}
     COMPONENT dev)
 
-# The prefix is found from the file's own place, so that a DESTDIR or --prefix install works as
-# well as one into the configured prefix; the way up depends on the libdir (lib/x86_64-linux-gnu
-# on Debian with prefix /usr).
+# A package for /usr names its paths plainly, so that pkg-config recognizes and filters the
+# system directories (a sysroot, PKG_CONFIG_SYSROOT_DIR, still relocates them). Any other
+# prefix is found from the file's own place, so that a DESTDIR or --prefix install works as
+# well as one into the configured prefix; the way up depends on the libdir.
 set(pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-file(RELATIVE_PATH pc_to_prefix /prefix/${pc_dir} /prefix)
-set(pc_prefix "\${pcfiledir}/${pc_to_prefix}")
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(pc_prefix /usr)
+else()
+    file(RELATIVE_PATH pc_to_prefix /prefix/${pc_dir} /prefix)
+    set(pc_prefix "\${pcfiledir}/${pc_to_prefix}")
+endif()
 foreach(dir LIBDIR INCLUDEDIR)
     if(IS_ABSOLUTE ${CMAKE_INSTALL_${dir}})
         set(pc_${dir} ${CMAKE_INSTALL_${dir}})
@@ -36,6 +57,12 @@ foreach(dir LIBDIR INCLUDEDIR)
         set(pc_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
     endif()
 endforeach()
+# GL is the library's own business when it is shared; an archive's consumer links it too.
+if(BUILD_SHARED_LIBS)
+    set(pc_requires Requires.private)
+else()
+    set(pc_requires Requires)
+endif()
 configure_file(cmake/vectormatrix.pc.in ${CMAKE_CURRENT_BINARY_DIR}/vectormatrix.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vectormatrix.pc DESTINATION ${pc_dir} COMPONENT dev)
 

@@ -2,9 +2,12 @@
 # The Debian packages, made by CPack's DEB generator from the install rules' components:
 #   orbitrel (component viewer): the programs with their manual pages, the desktop entry, the
 #     icon drawn from the figure, the AppStream metainfo;
-#   libvectormatrix-dev (component dev): headers, static libraries, CMake package, pkg-config.
-# Both carry the copyright file and the changelog under share/doc. scripts/package.sh builds
-# them for /usr with Debian's build flags.
+#   libvectormatrix-dev (component dev): headers, static libraries, CMake package, pkg-config,
+#     and with shared libraries their development links;
+#   libvectormatrix0 and librandomizer0 (components libvectormatrix and librandomizer), in a
+#     build with BUILD_SHARED_LIBS: each shared library, in a package named after its SONAME.
+# Each carries the copyright file and the changelog under share/doc. scripts/package.sh builds
+# them for /usr with Debian's build flags, the libraries shared.
 
 # The project has no site of its own yet: these name a placeholder, the one place to change.
 set(ORBITREL_APP_ID org.example.orbitrel)
@@ -56,6 +59,19 @@ set(packaging_files ${packaging_out}/changelog.gz)
 set(components dev)
 install(FILES ${packaging_dir}/copyright ${packaging_out}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/libvectormatrix-dev COMPONENT dev)
+set(runtime_packages)
+if(BUILD_SHARED_LIBS)
+    foreach(library vectormatrix randomizer)
+        set(package lib${library}${ORBITREL_SOVERSION})
+        list(APPEND components lib${library})
+        list(APPEND runtime_packages "${package} (= ${PROJECT_VERSION})")
+        string(TOUPPER lib${library} component)
+        set(CPACK_DEBIAN_${component}_PACKAGE_NAME ${package})
+        install(FILES ${packaging_dir}/copyright ${packaging_out}/changelog.gz
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT lib${library})
+    endforeach()
+    list(JOIN runtime_packages ", " runtime_depends)
+endif()
 
 if(ORBITREL_VIEWER)
     list(APPEND components viewer)
@@ -110,13 +126,17 @@ set(strip_programs)
 if(ORBITREL_VIEWER)
     list(TRANSFORM ORBITREL_PROGRAMS PREPEND ${CMAKE_INSTALL_BINDIR}/ OUTPUT_VARIABLE strip_programs)
 endif()
-foreach(component dev viewer)
+foreach(component IN LISTS components)
     if(component STREQUAL dev)
         set(files ${strip_libraries})
         set(debug --strip-debug)
-    else()
+    elseif(component STREQUAL viewer)
         set(files ${strip_programs})
         set(debug)
+    else()
+        string(REGEX REPLACE "^lib" "" library ${component})
+        set(files ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:${library}>)
+        set(debug --strip-unneeded)
     endif()
     foreach(file IN LISTS files)
         install(CODE "if(CMAKE_INSTALL_DO_STRIP)
@@ -168,11 +188,47 @@ set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 # for OpenGL: libgl-dev has gl.pc and the libraries FindOpenGL looks for.
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS libgl-dev)
 set(CPACK_DEBIAN_DEV_DESCRIPTION "3-D vectors, matrices, spins and lines, and a seeded random generator
-The static libraries vectormatrix and randomizer with their headers, a CMake
+The libraries vectormatrix and randomizer with their headers, a CMake
 package (find_package(vectormatrix)) and a pkg-config file (vectormatrix):
 single-precision 3-D vectors, 4-by-4 affine matrices, rotations as an angle
 about an axis, lines and planes, their text stream input and output, and a
 linear congruential generator that gives the same sequence for the same seed
 on every machine.")
+
+if(BUILD_SHARED_LIBS)
+    set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libgl-dev, ${runtime_depends}")
+    set(CPACK_DEBIAN_VIEWER_PACKAGE_DEPENDS ${runtime_depends})
+    set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+    set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+    # dpkg-shlibdeps finds the two libraries in the build tree and, knowing no package of
+    # theirs, leaves them out: the packages of this release are named above instead.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+        ${PROJECT_BINARY_DIR}/vectormatrix ${PROJECT_BINARY_DIR}/randomizer)
+    # Shared libraries in the loader's directories activate libc's ldconfig trigger, as Debian
+    # asks, instead of the maintainer scripts calling ldconfig (which CPack writes and
+    # packaging/ldconfig-trigger.cmake takes out again).
+    file(WRITE ${packaging_out}/triggers "activate-noawait ldconfig\n")
+    set(CPACK_POST_BUILD_SCRIPTS ${packaging_dir}/ldconfig-trigger.cmake)
+    foreach(library vectormatrix randomizer)
+        string(TOUPPER lib${library} component)
+        set(CPACK_DEBIAN_${component}_PACKAGE_SECTION libs)
+        set(CPACK_DEBIAN_${component}_PACKAGE_SHLIBDEPS ON)
+        set(CPACK_DEBIAN_${component}_PACKAGE_CONTROL_EXTRA ${packaging_out}/triggers)
+    endforeach()
+    set(CPACK_DEBIAN_LIBVECTORMATRIX_PACKAGE_DEPENDS "librandomizer${ORBITREL_SOVERSION} (= ${PROJECT_VERSION})")
+    set(CPACK_DEBIAN_LIBVECTORMATRIX_DESCRIPTION "3-D vectors, matrices, spins and lines (shared library)
+Single-precision 3-D vectors, 4-by-4 affine matrices, rotations as an angle
+about an axis, lines and planes, and their text stream input and output,
+with the same results to the bit whatever a program's compiler flags.
+.
+This package holds the shared library; libvectormatrix-dev is for building
+programs with it.")
+    set(CPACK_DEBIAN_LIBRANDOMIZER_DESCRIPTION "seeded random generator of the vectormatrix library (shared library)
+A linear congruential generator that gives the same sequence for the same
+seed on every machine, with integer, real, geometric and mutation draws.
+.
+This package holds the shared library; libvectormatrix-dev is for building
+programs with it.")
+endif()
 
 include(CPack)

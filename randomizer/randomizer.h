@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-class cRandomizer {
+class VECTORMATRIX_API cRandomizer {
   public:
     uint32_t seed;   // the value last seeded with; draws do not change it
     uint32_t state;  // advances two steps per draw

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian packages orbitrel and libvectormatrix-dev with CPack into OUT_DIR (default
+# Builds the Debian packages orbitrel, libvectormatrix-dev and the shared libraries' packages
+# libvectormatrix0 and librandomizer0 with CPack into OUT_DIR (default
 # dist/): a build for /usr in BUILD_DIR (default build-package/) with Debian's build flags and
 # full hardening, as dpkg-buildflags gives them. Usage: package.sh [BUILD_DIR [OUT_DIR]]
 set -euo pipefail
@@ -16,20 +17,23 @@ if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
 fi
 export SOURCE_DATE_EPOCH
 # Debian's flags map the source folder out of the debug information (and so out of the build
-# ids); the build folder, wherever it is, goes the same way.
+# ids); the build folder, wherever it is, goes the same way, and the build tree's run paths,
+# which the build ids cover too, are relative to the binaries ($ORIGIN).
 mkdir -p "$build"
 prefix_map="-ffile-prefix-map=$(cd "$build" && pwd)=build"
 
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 # The build type None adds no flags of its own to Debian's.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DORBITREL_TESTS=OFF \
+    -DBUILD_SHARED_LIBS=ON -DCMAKE_BUILD_RPATH_USE_ORIGIN=ON \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS) $prefix_map" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+    -DCMAKE_SHARED_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build" -j 4
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 
 mkdir -p "$out"
-rm -f "$out"/orbitrel_*.deb "$out"/libvectormatrix-dev_*.deb
+rm -f "$out"/orbitrel_*.deb "$out"/libvectormatrix*.deb "$out"/librandomizer*.deb
 cp "$build"/*.deb "$out"/
 for deb in "$out"/*.deb; do echo "wrote $deb"; done

@@ -51,6 +51,13 @@
 #define ORBITREL_VECTORMATRIX_X87 1
 #endif
 
+/// Marks what the shared library exports; everything else in it is hidden.
+#if defined(__GNUC__)
+#define VECTORMATRIX_API __attribute__((visibility("default")))
+#else
+#define VECTORMATRIX_API
+#endif
+
 namespace vectormatrix_detail {
 
 /// v itself, computed and held as a float at this point of the program.
@@ -97,14 +104,14 @@ inline float held(float v) {
 }
 
 /// The length of (x, y, z), out of line: for x87 callers.
-float length(float x, float y, float z);
+VECTORMATRIX_API float length(float x, float y, float z);
 
 }  // namespace vectormatrix_detail
 
 class cMatrix3;
 class cSpin;
 
-class cVector3 {
+class VECTORMATRIX_API cVector3 {
   public:
     static constexpr double TINY = 1e-5;
     /// The bound orthonormalize demands of its columns' dot product; larger than TINY.
@@ -268,8 +275,8 @@ inline cVector3 operator/(const cVector3& v, float s) {
 
 namespace vectormatrix_detail {
 /// The dot product and the cross product out of line: for x87 callers.
-float dot(const cVector3& a, const cVector3& b);
-cVector3 cross(const cVector3& a, const cVector3& b);
+VECTORMATRIX_API float dot(const cVector3& a, const cVector3& b);
+VECTORMATRIX_API cVector3 cross(const cVector3& a, const cVector3& b);
 }  // namespace vectormatrix_detail
 
 /// Dot product, summed x, y, z in double.
@@ -294,17 +301,17 @@ inline cVector3 cross(const cVector3& a, const cVector3& b) {
 }
 
 /// Distance between the points a and b; the same in either order.
-float distance(const cVector3& a, const cVector3& b);
+VECTORMATRIX_API float distance(const cVector3& a, const cVector3& b);
 
 /// Angle between the directions, in [0, pi]; 0 when either has zero length. The cosine is
 /// clamped into [-1, 1]; from float lengths, the angle of a vector with itself can be slightly
 /// above 0. Lengths beyond the largest float are taken in double.
-float angleBetween(const cVector3& a, const cVector3& b);
+VECTORMATRIX_API float angleBetween(const cVector3& a, const cVector3& b);
 
 /// A random unit vector from the shared generator, which it advances.
-cVector3 randomDirection();
+VECTORMATRIX_API cVector3 randomDirection();
 
-class cMatrix3 {
+class VECTORMATRIX_API cMatrix3 {
   public:
     float elements[16];  // row by row
 
@@ -363,7 +370,7 @@ class cMatrix3 {
 
 /// The affine product: rows 0 to 2 summed over all four k, each partial sum rounded to float;
 /// row 3 of the result is (0, 0, 0, 1) whatever the operands' rows 3 hold.
-cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b);
+VECTORMATRIX_API cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b);
 
 /// m applied to the point v: the translation applies.
 inline cVector3 operator*(const cMatrix3& m, const cVector3& v) {
@@ -385,14 +392,14 @@ inline cVector3& cVector3::transform(const cMatrix3& m) {
 }
 
 /// Rotations by the right-hand rule about the axes; angles in radians.
-cMatrix3 xRotation(float angle);
-cMatrix3 yRotation(float angle);
-cMatrix3 zRotation(float angle);
-cMatrix3 translation(const cVector3& v);
-cMatrix3 scaling(float s);
-cMatrix3 scaling(float sx, float sy, float sz);
+VECTORMATRIX_API cMatrix3 xRotation(float angle);
+VECTORMATRIX_API cMatrix3 yRotation(float angle);
+VECTORMATRIX_API cMatrix3 zRotation(float angle);
+VECTORMATRIX_API cMatrix3 translation(const cVector3& v);
+VECTORMATRIX_API cMatrix3 scaling(float s);
+VECTORMATRIX_API cMatrix3 scaling(float sx, float sy, float sz);
 
-class cSpin {
+class VECTORMATRIX_API cSpin {
   public:
     /// A rotation vector: its length is the angle, its direction the axis ((1, 0, 0) below TINY).
     explicit cSpin(cVector3 v);
@@ -416,15 +423,15 @@ class cSpin {
 
 /// The spin's rotation matrix (Rodrigues' form, the axis used as stored); the identity when the
 /// angle is exactly 0.
-cMatrix3 rotation(const cSpin& spin);
+VECTORMATRIX_API cMatrix3 rotation(const cSpin& spin);
 
 /// The rotation that turns the direction of from into that of to, about an axis perpendicular
 /// to both; the identity when either is zero or their angle comes out as 0. Opposite
 /// directions get a half-turn about an axis perpendicular to from: the x axis when from is
 /// perpendicular to it.
-cMatrix3 rotationBetween(const cVector3& from, const cVector3& to);
+VECTORMATRIX_API cMatrix3 rotationBetween(const cVector3& from, const cVector3& to);
 
-class cLine {
+class VECTORMATRIX_API cLine {
   public:
     cVector3 origin;
     cVector3 direction;  // unit length by contract; also the plane's normal
@@ -470,12 +477,12 @@ class cLine {
 // exponent marker and no digits after it, the value before the marker is stored. After a
 // failure the remaining numbers of the value are left unread and keep their values; a spin's
 // dimension is stored only when it was read.
-std::ostream& operator<<(std::ostream& os, const cVector3& v);
-std::istream& operator>>(std::istream& is, cVector3& v);
-std::ostream& operator<<(std::ostream& os, const cMatrix3& m);
-std::istream& operator>>(std::istream& is, cMatrix3& m);
-std::ostream& operator<<(std::ostream& os, const cSpin& spin);
-std::istream& operator>>(std::istream& is, cSpin& spin);
+VECTORMATRIX_API std::ostream& operator<<(std::ostream& os, const cVector3& v);
+VECTORMATRIX_API std::istream& operator>>(std::istream& is, cVector3& v);
+VECTORMATRIX_API std::ostream& operator<<(std::ostream& os, const cMatrix3& m);
+VECTORMATRIX_API std::istream& operator>>(std::istream& is, cMatrix3& m);
+VECTORMATRIX_API std::ostream& operator<<(std::ostream& os, const cSpin& spin);
+VECTORMATRIX_API std::istream& operator>>(std::istream& is, cSpin& spin);
 
 #undef ORBITREL_VECTORMATRIX_X87
 

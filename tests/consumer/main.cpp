@@ -1,40 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Uses a vector, a matrix, a spin, a line, the text streams and the generator from the
-// installed headers; exits non-zero on any wrong answer.
-#include <randomizer.h>
-#include <vectormatrix.h>
-
-#include <cmath>
-#include <iostream>
-#include <sstream>
+// The consumer's program: its checks, linked against the library as the build asked.
+#include "checks.h"
 
 int main() {
-    int failures = 0;
-    auto check = [&](bool ok, const char* what) {
-        if (!ok) std::cerr << "wrong: " << what << "\n";
-        failures += !ok;
-    };
-
-    cVector3 v(1, 0, 0);
-    v.turn(cSpin(float(M_PI / 2), cVector3::ZAXIS));
-    check(std::fabs(v.getY() - 1) < 1e-6f, "a quarter turn about z takes x to y");
-
-    const cMatrix3 m = translation(cVector3(0, 0, 2)) * zRotation(float(M_PI / 2));
-    const cVector3 p = m * cVector3(1, 0, 0);
-    check(std::fabs(p.getZ() - 2) < 1e-6f, "the translation applies to points");
-
-    const cLine plane(cVector3(), cVector3::ZAXIS);
-    check(plane.signedDistance(cVector3(1, 2, 3)) == 3, "signed distance from the plane");
-
-    std::stringstream text;
-    text << cVector3(0.5f, -1, 2.25f);
-    cVector3 back;
-    text >> back;
-    check(text.str() == "0.5 -1 2.25" && back.getZ() == 2.25f, "text round trip");
-
-    cRandomizer r(1);
-    check(r.randomUnsigned() == 2738211u, "the generator's first draw from seed 1");
-
-    std::cout << (failures ? "consumer: FAILED\n" : "consumer: ok\n");
-    return failures ? 1 : 0;
+    return consumerChecks("consumer") ? 1 : 0;
 }

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The installed package as its users meet it:
-# - installed into a plain prefix, and, from a library-only build configured for /usr (Debian's
-#   multiarch libdir), into a DESTDIR; the consumer builds against each through find_package
-#   and through pkg-config;
+# - installed into a plain prefix, and, from a library-only build of shared libraries configured
+#   for /usr (Debian's multiarch libdir), into a DESTDIR; the consumer builds against each
+#   through find_package and through pkg-config (consume.sh);
 # - the table of bits printed by tests/consumer/bits.cpp, built against the plain install with
 #   g++ and clang++ at -O0, -O2 and -O3, with and without -march=native and -ffp-contract=fast,
-#   must equal the table of the same program built with the project's own flags;
+#   must equal the table of the same program built with the project's own flags; so must the
+#   table of the program linked with the shared libraries, built with each compiler;
 # - so must the table built for i386 against the library as its CMake builds it with -m32, by
 #   g++ and clang++ at -O0, -O2 and -O3, with Debian's default x87 maths and with SSE2 maths.
 set -euo pipefail
@@ -15,32 +16,21 @@ source=$(cd "$(dirname "$0")" && pwd) project=$(cd "$(dirname "$0")/../.." && pw
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-consume() {  # consume NAME PREFIX
-    local name=$1 prefix=$2 pcdir
-    cmake -S "$source" -B "$work/$name-cmake" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
-    cmake --build "$work/$name-cmake" >/dev/null
-    "$work/$name-cmake/consumer"
-    pcdir=$(dirname "$(find "$prefix" -name vectormatrix.pc)")
-    # shellcheck disable=SC2046  # pkg-config's words are meant to split
-    c++ -std=c++17 "$source/main.cpp" -o "$work/$name-pc" \
-        $(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs vectormatrix)
-    "$work/$name-pc"
-}
-
 cmake --install "$build" --prefix "$work/home" >/dev/null
 test -f "$work/home/include/vectormatrix/vectormatrix.h"
 test -f "$work/home/include/vectormatrix/randomizer.h"
-consume home "$work/home"
+"$source/consume.sh" "$work/home-consumer" "$work/home"
 
 cmake -S "$project" -B "$work/system-build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DORBITREL_VIEWER=OFF -DORBITREL_TESTS=OFF >/dev/null
+    -DBUILD_SHARED_LIBS=ON -DORBITREL_VIEWER=OFF -DORBITREL_TESTS=OFF >/dev/null
 cmake --build "$work/system-build" -j 4 >/dev/null
 DESTDIR="$work/root" cmake --install "$work/system-build" >/dev/null
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$work/system-build/CMakeCache.txt")
 test -f "$work/root/usr/$libdir/pkgconfig/vectormatrix.pc"
 test -f "$work/root/usr/$libdir/libvectormatrix.a"
+test -f "$work/root/usr/$libdir/libvectormatrix.so.0"
 test ! -e "$work/root/usr/bin/orbitrel"  # a library-only build installs no viewer
-consume system "$work/root/usr"
+"$source/consume.sh" "$work/system-consumer" "$work/root/usr" "$work/root"
 echo "consumer: both layouts ok (system libdir $libdir)"
 
 cmake -S "$project" -B "$work/i386-build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-m32 \
@@ -49,28 +39,33 @@ cmake --build "$work/i386-build" -j 4 >/dev/null
 cmake --install "$work/i386-build" --prefix "$work/i386" >/dev/null
 
 "$reference" > "$work/reference.txt"
-flags=$(PKG_CONFIG_PATH="$work/home/lib/pkgconfig" pkg-config --cflags --libs vectormatrix)
+static_flags=$(PKG_CONFIG_PATH="$work/home/lib/pkgconfig" pkg-config --cflags --libs vectormatrix)
+shared_flags="-I$work/root/usr/include/vectormatrix -L$work/root/usr/$libdir -lvectormatrix -lrandomizer"
+export LD_LIBRARY_PATH=$work/root/usr/$libdir
 flags32=$(PKG_CONFIG_PATH="$work/i386/lib/pkgconfig" \
     PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig \
     pkg-config --cflags --libs vectormatrix)
 combinations=()
 for compiler in g++ clang++; do
     for level in -O0 -O2 -O3; do
-        for arch in "" -march=native; do
-            for contract in "" -ffp-contract=fast; do
-                combinations+=("$compiler $level $arch $contract")
+        for linking in static shared; do
+            for arch in "" -march=native; do
+                for contract in "" -ffp-contract=fast; do
+                    combinations+=("$linking $compiler $level $arch $contract")
+                done
             done
         done
         for maths in "" "-msse2 -mfpmath=sse"; do
-            combinations+=("$compiler -m32 $level $maths")
+            combinations+=("i386 $compiler -m32 $level $maths")
         done
     done
 done
-check() {  # check "COMPILER FLAGS..."; prints nothing when the table matches
-    local name=${1// /_} libraries=$flags
-    [[ $1 == *-m32* ]] && libraries=$flags32
-    # shellcheck disable=SC2086  # the combination and pkg-config's words are meant to split
-    $1 -std=c++17 "$source/bits.cpp" -o "$work/bits$name" $libraries
+check() {  # check "static|shared|i386 COMPILER FLAGS..."; prints nothing when the table matches
+    local name=${1// /_} linking=${1%% *} command=${1#* } flags=$static_flags
+    [[ $linking == shared ]] && flags=$shared_flags
+    [[ $linking == i386 ]] && flags=$flags32
+    # shellcheck disable=SC2086  # the combination and the flags are meant to split
+    $command -std=c++17 "$source/bits.cpp" -o "$work/bits$name" $flags
     "$work/bits$name" > "$work/bits$name.txt"
     if ! cmp -s "$work/reference.txt" "$work/bits$name.txt"; then
         echo "different bits with $1:"
@@ -78,10 +73,10 @@ check() {  # check "COMPILER FLAGS..."; prints nothing when the table matches
     fi
 }
 export -f check
-export work source flags flags32
+export work source static_flags shared_flags flags32
 failures=$(printf '%s\n' "${combinations[@]}" | xargs -P 8 -I{} bash -c 'check "{}"')
 if [[ -n $failures ]]; then
     echo "$failures"
     exit 1
 fi
-echo "consumer: the same $(wc -l < "$work/reference.txt") results with all ${#combinations[@]} compilers and flags"
+echo "consumer: the same $(wc -l < "$work/reference.txt") results with all ${#combinations[@]} compilers, flags and linkings"

@@ -5,12 +5,13 @@
 #                     both into the fresh root WORK_DIR/root (the other checks' fixture)
 #   reproducible SOURCE  a second build, in another folder and at another time, gives the
 #                     same bytes in every package
-#   lintian           no error and no warning from lintian
+#   lintian           no error, warning or pedantic finding from lintian --pedantic
 #   desktop           the desktop entry is valid, and its program and icon are in the package
 #   metainfo          the AppStream metainfo is valid, alone and with the tree it describes
 #   manpages          every manual page renders with man and passes mandoc's and lexgrog's checks
-#   consumer SOURCE   the project SOURCE and its main.cpp build and run against the -dev package,
-#                     through find_package and through pkg-config
+#   consumer SOURCE   the consumer project SOURCE builds and runs against the packages (shared,
+#                     static, static in a shared object; find_package and pkg-config)
+#   purge             the packages install with dpkg into a root of their own and purge to nothing
 #   export            the packaged orbitrel-export draws a picture, with no display given
 set -euo pipefail
 check=$1 work=$2
@@ -36,7 +37,7 @@ build)
     for deb in "$work"/dist/*.deb; do dpkg-deb -x "$deb" "$root"; done
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/build/CMakeCache.txt")
     arch=$(dpkg --print-architecture)
-    for name in orbitrel libvectormatrix-dev; do
+    for name in orbitrel libvectormatrix-dev libvectormatrix0 librandomizer0; do
         [[ -f $work/dist/${name}_${version}_$arch.deb ]] || fail "no ${name}_${version}_$arch.deb"
     done
     ;;
@@ -59,7 +60,7 @@ reproducible)
     ;;
 lintian)
     # As root, lintian says that it would rather not run as root: that line is no finding.
-    out=$(lintian --fail-on error,warning --display-info "$work"/dist/*.deb 2>&1) ||
+    out=$(lintian --pedantic --fail-on error,warning,pedantic --display-info "$work"/dist/*.deb 2>&1) ||
         fail "$out"
     echo "$out"
     ;;
@@ -99,25 +100,37 @@ manpages)
     done
     ;;
 consumer)
-    source=$1
-    rm -rf "$work/consumer"
-    cmake -S "$source" -B "$work/consumer/cmake" -DCMAKE_PREFIX_PATH="$root/usr" >/dev/null
-    found=$(sed -n 's/^vectormatrix_DIR:PATH=//p' "$work/consumer/cmake/CMakeCache.txt")
-    [[ $found == "$root"/usr/lib/* ]] || fail "find_package took the package from $found"
-    cmake --build "$work/consumer/cmake" >/dev/null
-    "$work/consumer/cmake/consumer"
-    pcdir=$(dirname "$(find "$root/usr/lib" -name vectormatrix.pc)")
-    flags=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags --libs vectormatrix)
-    include=$(PKG_CONFIG_PATH=$pcdir pkg-config --cflags-only-I vectormatrix | sed 's/^-I//; s/ *$//')
-    [[ $(realpath "$include") == "$root/usr/include/vectormatrix" ]] ||
-        fail "pkg-config's headers are not the package's: $flags"
-    # shellcheck disable=SC2086  # pkg-config's words are meant to split
-    c++ -std=c++17 "$source/main.cpp" -o "$work/consumer/pc" $flags
-    "$work/consumer/pc"
+    "$1/consume.sh" "$work/consumer" "$root/usr" "$root"
+    ;;
+purge)
+    # The packages installed with dpkg into an empty root of their own (the dependencies of
+    # the system's own are not there: forced), then purged: nothing may stay.
+    admin=$work/dpkg-root
+    rm -rf "$admin"
+    mkdir -p "$admin"/var/lib/dpkg/{info,updates,triggers}
+    touch "$admin"/var/lib/dpkg/{status,available}
+    debs=("$work"/dist/*.deb)
+    dpkg --root="$admin" --force-depends -i "${debs[@]}" >/dev/null 2>&1 ||
+        fail "dpkg cannot install the packages"
+    names=()
+    for deb in "${debs[@]}"; do names+=("$(dpkg-deb -f "$deb" Package)"); done
+    for name in "${names[@]}"; do
+        [[ $(dpkg-query --admindir="$admin/var/lib/dpkg" -W -f='${Status}' "$name") == "install ok installed" ]] ||
+            fail "$name is not installed"
+    done
+    dpkg --root="$admin" --purge "${names[@]}" >/dev/null 2>&1 || fail "dpkg cannot purge the packages"
+    left=$(find "$admin" -mindepth 1 -not -path "$admin/var" -not -path "$admin/var/lib" \
+        -not -path "$admin/var/lib/dpkg" -not -path "$admin/var/lib/dpkg/*" -print)
+    left+=$(find "$admin/var/lib/dpkg/info" -mindepth 1 -not -name format -print)
+    [[ -z $left ]] || fail "left after the purge: $left"
+    [[ -z $(dpkg-query --admindir="$admin/var/lib/dpkg" -W 2>/dev/null) ]] || fail "dpkg still knows packages"
+    echo "purge: ${names[*]} installed and purged, nothing left"
+    rm -rf "$admin"
     ;;
 export)
     rm -f "$work/export.png"
-    env -u DISPLAY "$root/usr/bin/orbitrel-export" --frames 3 "$work/export.png"
+    env -u DISPLAY LD_LIBRARY_PATH="$(dirname "$(find "$root/usr/lib" -name libvectormatrix.so.0)")" \
+        "$root/usr/bin/orbitrel-export" --frames 3 "$work/export.png"
     [[ $(identify -format '%wx%h' "$work/export.png") == 640x480 ]] ||
         fail "no 640 by 480 picture from the packaged orbitrel-export"
     ;;

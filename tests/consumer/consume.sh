@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# consume.sh WORK PREFIX [ROOT]: the consumer project against the library installed in PREFIX,
+# as its users build it: through find_package and through pkg-config, each with the shared
+# libraries (the default, when they are installed) and with the archives, and a shared object
+# of its own that links the archives. ROOT is given when the files were configured for /usr
+# but unpacked into ROOT/usr (a DESTDIR install, a package's contents): pkg-config then works
+# as it does in a sysroot, and its flags must name the plain /usr paths.
+set -euo pipefail
+work=$1 prefix=$2 root=${3:-}
+source=$(cd "$(dirname "$0")" && pwd)
+fail() {
+    echo "consume: $*" >&2
+    exit 1
+}
+needs() {  # needs FILE: the library's shared objects FILE loads, one a line
+    readelf -d "$1" | sed -n 's/.*(NEEDED).*\[\(lib\(vectormatrix\|randomizer\)\.so[^]]*\)\]/\1/p'
+}
+
+pcfile=$(find "$prefix" -name vectormatrix.pc)
+pcdir=$(dirname "$pcfile")
+libdir=$(dirname "$pcdir")
+shared=
+[[ -e $libdir/libvectormatrix.so ]] && shared=yes
+export LD_LIBRARY_PATH=$libdir
+export PKG_CONFIG_PATH=$pcdir
+if [[ -n $root ]]; then
+    include=$(pkg-config --cflags vectormatrix)
+    [[ $include == "-I/usr/include/vectormatrix " || $include == "-I/usr/include/vectormatrix" ]] ||
+        fail "pkg-config --cflags prints '$include' for the /usr layout"
+    export PKG_CONFIG_SYSROOT_DIR=$root PKG_CONFIG_ALLOW_SYSTEM_LIBS=1
+fi
+
+rm -rf "$work"
+for kind in default static; do
+    build=$work/cmake-$kind
+    option=()
+    [[ $kind == static ]] && option=(-Dvectormatrix_USE_STATIC_LIBS=ON)
+    cmake -S "$source" -B "$build" -DCMAKE_PREFIX_PATH="$prefix" "${option[@]}" >/dev/null
+    found=$(sed -n 's/^vectormatrix_DIR:PATH=//p' "$build/CMakeCache.txt")
+    [[ $found == "$prefix"/* ]] || fail "find_package took the package from $found, not $prefix"
+    cmake --build "$build" >/dev/null
+    "$build/consumer"
+    "$build/consumer_host"
+    if [[ $kind == default && -n $shared ]]; then
+        [[ $(needs "$build/consumer") == *libvectormatrix.so.0* ]] ||
+            fail "find_package's default is not the shared library"
+    else
+        for file in "$build/consumer" "$build/libconsumer_plugin.so"; do
+            [[ -z $(needs "$file") ]] || fail "$file loads $(needs "$file"), not the archives"
+        done
+    fi
+done
+
+mkdir -p "$work/pc"
+# shellcheck disable=SC2046  # pkg-config's words are meant to split
+c++ -std=c++17 "$source/main.cpp" "$source/checks.cpp" -o "$work/pc/consumer" \
+    $(pkg-config --cflags --libs vectormatrix)
+"$work/pc/consumer"
+if [[ -n $shared ]]; then
+    [[ $(needs "$work/pc/consumer") == *libvectormatrix.so.0* ]] ||
+        fail "pkg-config's default is not the shared library"
+    # The archives, as the README says to ask for them.
+    # shellcheck disable=SC2046
+    c++ -std=c++17 "$source/main.cpp" "$source/checks.cpp" -o "$work/pc/consumer-static" \
+        $(pkg-config --cflags vectormatrix) -Wl,-Bstatic $(pkg-config --libs vectormatrix) \
+        -Wl,-Bdynamic $(pkg-config --libs gl)
+    "$work/pc/consumer-static"
+    [[ -z $(needs "$work/pc/consumer-static") ]] || fail "-Wl,-Bstatic still loads the shared library"
+fi
+echo "consume: $prefix through find_package and pkg-config${shared:+, shared and static}"
