@@ -197,7 +197,7 @@ on every machine.")
 
 if(BUILD_SHARED_LIBS)
     set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libgl-dev, ${runtime_depends}")
-    set(CPACK_DEBIAN_VIEWER_PACKAGE_DEPENDS ${runtime_depends})
+    string(APPEND CPACK_DEBIAN_VIEWER_PACKAGE_DEPENDS ", ${runtime_depends}")
     set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
     set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
     # dpkg-shlibdeps finds the two libraries in the build tree and, knowing no package of
