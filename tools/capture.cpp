@@ -18,6 +18,7 @@ int captureWidth = 0, captureHeight = 0;
 std::function<void(const Picture&)> captureSink;
 Picture picture;
 GLfloat lineScale = 1;
+bool passingLineWidths = false;
 
 }  // namespace
 
@@ -29,6 +30,15 @@ void captureFrames(int width, int height, std::function<void(const Picture&)> si
 
 void scaleLines(int factor) {
     lineScale = GLfloat(factor);
+}
+
+void passLineWidths(bool on) {
+    passingLineWidths = on;
+}
+
+void setLineWidthUnscaled(float width) {
+    __real_glLineWidth(width);
+    gl2psLineWidth(width);
 }
 
 extern "C" void __wrap_glutSwapBuffers() {
@@ -48,14 +58,12 @@ extern "C" void __wrap_glutSwapBuffers() {
     __real_glutSwapBuffers();
 }
 
-// gl2ps cannot see the width of a line in GL's feedback, only a token passed through beside
-// it; outside a gl2ps page the token is refused and nothing happens.
+// GL's feedback holds no line widths, only tokens passed through beside the lines.
 extern "C" void __wrap_glLineWidth(GLfloat width) {
     __real_glLineWidth(width * lineScale);
-    gl2psLineWidth(width * lineScale);
+    if (passingLineWidths) glPassThrough(width * lineScale);
 }
 
 extern "C" void __wrap_glPointSize(GLfloat size) {
     __real_glPointSize(size * lineScale);
-    gl2psPointSize(size * lineScale);
 }

@@ -15,4 +15,11 @@ void captureFrames(int width, int height, std::function<void(const Picture&)> si
 /// Multiplies every line width and point size the viewer sets from now on.
 void scaleLines(int factor);
 
+/// While on, each line width the viewer sets also goes into GL's feedback as a pass-through
+/// token holding the width.
+void passLineWidths(bool on);
+
+/// Sets the line width as given, in GL and for gl2ps, unscaled.
+void setLineWidthUnscaled(float width);
+
 #endif

@@ -7,6 +7,7 @@
 #include "display.h"
 #include "options.h"
 #include "output.h"
+#include "visible.h"
 #include "writers.h"
 
 #include "figure.h"
@@ -65,18 +66,20 @@ void writeVector(const ExportOptions& o, PendingOutput& out) {
     const GLint format = o.format == Format::svg   ? GL2PS_SVG
                          : o.format == Format::pdf ? GL2PS_PDF
                                                    : GL2PS_EPS;
-    const double time = figureTime;
+    const int width = pixelWidth(o), height = pixelHeight(o);
+    const std::vector<WindowPrimitive> shown =
+        visiblePrimitives(recordFrame(display), width, height);
     GLint state = GL2PS_OVERFLOW;
     for (GLint buffer = 1 << 22; state == GL2PS_OVERFLOW && buffer <= 1 << 28; buffer *= 2) {
-        // A retry draws the same frame again into a larger feedback buffer.
-        figureTime = time;
+        // A retry draws the same primitives again into a larger feedback buffer.
         std::rewind(out.file);
         if (ftruncate(fileno(out.file), 0) != 0)
             fail("cannot write " + o.output + ": " + std::strerror(errno));
-        gl2psBeginPage("Orbitrel", kProgram, nullptr, format, GL2PS_SIMPLE_SORT,
+        // Already in the order to draw them.
+        gl2psBeginPage("Orbitrel", kProgram, nullptr, format, GL2PS_NO_SORT,
                        GL2PS_DRAW_BACKGROUND | GL2PS_USE_CURRENT_VIEWPORT | GL2PS_SILENT, GL_RGBA,
                        0, nullptr, 0, 0, 0, buffer, out.file, o.output.c_str());
-        display();
+        drawInWindowCoordinates(shown, width, height);
         state = gl2psEndPage();
     }
     if (state != GL2PS_SUCCESS && state != GL2PS_NO_FEEDBACK)

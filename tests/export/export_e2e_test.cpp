@@ -181,10 +181,10 @@ std::map<std::string, int> countPdfLines(const std::string& pdf) {
     return counts;
 }
 
-// The vector pictures are valid files that hold every primitive of the frame, one for one: the
-// box's 4 loops (16 edges), the 3 axes, and the ribbon's 480 outlines (4 edges each) and fills
-// (two triangles each), besides the marker.
-TEST(ExportVector, SvgAndPdfHoldTheFramesPrimitives) {
+// The vector pictures are valid files that hold what the frame shows: the pieces of the box's
+// edges, the axes and the ribbon's outlines that no fill hides, and the fills that show, the
+// ribbon's at most two triangles a quad, besides the marker.
+TEST(ExportVector, SvgAndPdfHoldWhatTheFrameShows) {
     XServer server;
     ScratchDir dir;
     const std::vector<std::string> env = {server.envDisplay()};
@@ -193,16 +193,18 @@ TEST(ExportVector, SvgAndPdfHoldTheFramesPrimitives) {
         ASSERT_EQ(r.status, 0) << name << ": " << r.err;
     }
     EXPECT_EQ(run({"xmllint", "--noout", dir.path("frame.svg")}).status, 0);
-    const SvgCounts svg = countSvg(readFile(dir.path("frame.svg")));
-    EXPECT_EQ(svg.segments.at("#cccccc/1"), 16) << "the box";
-    EXPECT_EQ(svg.segments.at("#ff0000/3"), 1) << "the x axis";
-    EXPECT_EQ(svg.segments.at("#0000ff/3"), 1) << "the y axis";
-    EXPECT_EQ(svg.segments.at("#ffff00/3"), 1) << "the z axis";
-    EXPECT_EQ(svg.segments.at("#ff0000/2"), 120 * 4) << "the first layer's outlines";
-    EXPECT_EQ(svg.segments.at("#0000ff/2"), 120 * 4) << "the second layer's outlines";
-    EXPECT_EQ(svg.triangles.at("#ffe5e5"), 120 * 2) << "the first layer's fills";
-    EXPECT_EQ(svg.triangles.at("#e5e5ff"), 120 * 2) << "the second layer's fills";
-    EXPECT_GT(svg.triangles.at("#ffff00"), 100) << "the marker";
+    SvgCounts svg = countSvg(readFile(dir.path("frame.svg")));
+    EXPECT_GE(svg.segments["#cccccc/1"], 16) << "the box";
+    EXPECT_GE(svg.segments["#ff0000/3"], 1) << "the x axis";
+    EXPECT_GE(svg.segments["#0000ff/3"], 1) << "the y axis";
+    EXPECT_GE(svg.segments["#ffff00/3"], 1) << "the z axis";
+    EXPECT_GT(svg.segments["#ff0000/2"], 100) << "the first layer's outlines";
+    EXPECT_GT(svg.segments["#0000ff/2"], 100) << "the second layer's outlines";
+    for (const char* fill : {"#ffe5e5", "#e5e5ff"}) {
+        EXPECT_GT(svg.triangles[fill], 60) << fill;
+        EXPECT_LE(svg.triangles[fill], 120 * 2) << fill;
+    }
+    EXPECT_GT(svg.triangles["#ffff00"], 100) << "the marker";
 
     const RunResult info = run({"pdfinfo", dir.path("frame.pdf")});
     EXPECT_EQ(info.status, 0) << info.err;

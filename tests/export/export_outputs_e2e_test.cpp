@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// orbitrel-export's choices of output: the scale of a picture, its resolution, and what the
-// real binary makes of them under the real freeglut and Mesa.
+// orbitrel-export's choices of output, the real binary under the real freeglut and Mesa: the
+// scale of a picture and its resolution, and vector pictures that hide what the window hides.
 #include "e2e/e2e.h"
 #include "export_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -102,6 +103,81 @@ TEST(ExportScale, BadScalesAreRefused) {
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err, "orbitrel-export: " + message + "\n");
         EXPECT_FALSE(fileExists(dir.path("out.png")));
+    }
+}
+
+/// Pixels that show a colour rather than white, grey or black.
+bool coloured(uint32_t p) {
+    const int r = p >> 16, g = p >> 8 & 0xFF, b = p & 0xFF;
+    return std::max({r, g, b}) - std::min({r, g, b}) >= 20;
+}
+
+/// Grey as the box's edges are, alone or smoothed into the white around them: nearly no
+/// colour, neither white nor black.
+bool grey(uint32_t p) {
+    const int r = p >> 16, g = p >> 8 & 0xFF, b = p & 0xFF;
+    return std::max({r, g, b}) - std::min({r, g, b}) <= 8 && r >= 100 && r <= 235;
+}
+
+struct Agreement {
+    long coloured = 0, greyed = 0, kept = 0;
+};
+
+/// Of the window's coloured pixels, how many the other picture shows grey, and how many
+/// coloured.
+Agreement agreement(const Image& window, const Image& other) {
+    Agreement a;
+    for (size_t i = 0; i < window.rgb.size() && i < other.rgb.size(); i++) {
+        if (!coloured(window.rgb[i])) continue;
+        a.coloured++;
+        a.greyed += grey(other.rgb[i]);
+        a.kept += coloured(other.rgb[i]);
+    }
+    return a;
+}
+
+// The vector pictures, drawn by poppler and librsvg at the window's size, hide what the
+// window hides: the box's edges behind the ribbon stay behind it. The renderers smooth the
+// edges of every stroke and fill where the window does not, so a few pixels along them
+// differ; 0.25 % of the coloured pixels bounds that (measured here: 0.08 % to 0.13 % for the
+// PDF, 0.03 % to 0.08 % for the SVG, where gl2ps's plain depth sort showed 0.16 % to 0.77 %).
+TEST(ExportVectorOcclusion, RasterisedPdfAndSvgAgreeWithThePng) {
+    XServer server;
+    ScratchDir dir;
+    const std::vector<std::string> env = {server.envDisplay()};
+    for (const char* frame : {"0", "100", "200"}) {
+        SCOPED_TRACE(std::string("frame ") + frame);
+        for (const char* ext : {"png", "pdf", "svg"}) {
+            const RunResult r = runExport(
+                {"--frames", frame, "--size", "1280x960", dir.path(std::string("frame.") + ext)},
+                env);
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+        ASSERT_EQ(run({"pdftoppm", "-r", "72", "-singlefile", "-png", dir.path("frame.pdf"),
+                       dir.path("pdf")})
+                      .status,
+                  0);
+        ASSERT_EQ(run({"rsvg-convert", "-w", "1280", "-h", "960", "-b", "white", "-o",
+                       dir.path("svg.png"), dir.path("frame.svg")})
+                      .status,
+                  0);
+        const Image window = readPng(dir.path("frame.png"));
+        for (const char* drawn : {"pdf.png", "svg.png"}) {
+            SCOPED_TRACE(drawn);
+            const Image picture = readPng(dir.path(drawn));
+            ASSERT_EQ(picture.width, 1280);
+            ASSERT_EQ(picture.height, 960);
+            const Agreement a = agreement(window, picture);
+            ASSERT_GT(a.coloured, 5000);
+            EXPECT_LE(a.greyed * 400, a.coloured)
+                << a.greyed << " of " << a.coloured << " coloured pixels are grey";
+            // Nothing that should show was left out.
+            EXPECT_GE(a.kept * 10, a.coloured * 9)
+                << a.kept << " of " << a.coloured << " coloured pixels are coloured";
+        }
+        // No larger than twice gl2ps's plain depth sort made them (222 KB and 308 KB).
+        EXPECT_LT(readFile(dir.path("frame.pdf")).size(), 2u * 222000);
+        EXPECT_LT(readFile(dir.path("frame.svg")).size(), 2u * 308000);
     }
 }
 

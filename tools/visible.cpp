@@ -1,0 +1,316 @@
+// SPDX-License-Identifier: MIT
+#include "visible.h"
+
+#include "capture.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <unordered_map>
+
+namespace {
+
+constexpr int kVertexFloats = 7;  // x, y, z, r, g, b, a in GL_3D_COLOR feedback
+
+// A line as deep as the fill it lies on counts as in front of it, as the window's own lines do
+// where they are drawn before their fills; in window depth this is far less than the gap
+// between the ribbon's two layers.
+constexpr float kDepthTolerance = 1e-5f;
+
+bool isLine(const WindowPrimitive& p) {
+    return p.vertices.size() == 2;
+}
+
+float meanDepth(const WindowPrimitive& p) {
+    float sum = 0;
+    for (const WindowVertex& v : p.vertices) sum += v.z;
+    return sum / float(p.vertices.size());
+}
+
+/// The area a primitive covers: a fill's own corners, or a line's rectangle of its width,
+/// with the depth of its centre line across it.
+std::vector<WindowVertex> outline(const WindowPrimitive& p) {
+    if (!isLine(p)) return p.vertices;
+    const WindowVertex &a = p.vertices[0], &b = p.vertices[1];
+    const float length = std::hypot(b.x - a.x, b.y - a.y);
+    if (length == 0) return {};
+    const float nx = -(b.y - a.y) / length * p.lineWidth / 2,
+                ny = (b.x - a.x) / length * p.lineWidth / 2;
+    std::vector<WindowVertex> corners = {a, b, b, a};
+    corners[0].x += nx, corners[0].y += ny, corners[1].x += nx, corners[1].y += ny;
+    corners[2].x -= nx, corners[2].y -= ny, corners[3].x -= nx, corners[3].y -= ny;
+    return corners;
+}
+
+/// Calls visit(pixel index, depth, slope x, slope y) for each pixel centre inside the convex
+/// polygon, through a fan of triangles with depth interpolated across each.
+template <typename Visit>
+void rasterise(const std::vector<WindowVertex>& corners, int width, int height, Visit visit) {
+    if (corners.size() < 3) return;
+    const WindowVertex& a = corners[0];
+    for (size_t k = 1; k + 1 < corners.size(); k++) {
+        const WindowVertex &b = corners[k], &c = corners[k + 1];
+        const double area = double(b.x - a.x) * (c.y - a.y) - double(b.y - a.y) * (c.x - a.x);
+        if (std::fabs(area) < 1e-12) continue;
+        const double zx =
+            ((double(b.z) - a.z) * (c.y - a.y) - (double(c.z) - a.z) * (b.y - a.y)) / area;
+        const double zy =
+            ((double(c.z) - a.z) * (b.x - a.x) - (double(b.z) - a.z) * (c.x - a.x)) / area;
+        const int x0 = std::max(0, int(std::floor(std::min({a.x, b.x, c.x}))));
+        const int x1 = std::min(width - 1, int(std::ceil(std::max({a.x, b.x, c.x}))));
+        const int y0 = std::max(0, int(std::floor(std::min({a.y, b.y, c.y}))));
+        const int y1 = std::min(height - 1, int(std::ceil(std::max({a.y, b.y, c.y}))));
+        for (int y = y0; y <= y1; y++)
+            for (int x = x0; x <= x1; x++) {
+                const double px = x + 0.5, py = y + 0.5;
+                const double u =
+                    (double(b.x) - a.x) * (py - a.y) - (double(b.y) - a.y) * (px - a.x);
+                const double v =
+                    (double(c.x) - b.x) * (py - b.y) - (double(c.y) - b.y) * (px - b.x);
+                const double w =
+                    (double(a.x) - c.x) * (py - c.y) - (double(a.y) - c.y) * (px - c.x);
+                const bool inside =
+                    area > 0 ? u >= 0 && v >= 0 && w >= 0 : u <= 0 && v <= 0 && w <= 0;
+                if (!inside) continue;
+                const double z = a.z + zx * (px - a.x) + zy * (py - a.y);
+                visit(size_t(y) * width + x, float(z), float(zx), float(zy));
+            }
+    }
+}
+
+/// A depth buffer that keeps, at each pixel, which primitive is nearest, its depth at the
+/// pixel's centre and the slope of that depth across the window. Primitives come in drawing
+/// order, and a later one takes a pixel only when nearer by more than the tolerance, as a
+/// line drawn before its own fill stays on top of it in the window.
+struct DepthBuffer {
+    int width, height;
+    std::vector<int> owner;
+    std::vector<float> depth, slopeX, slopeY;
+
+    DepthBuffer(int w, int h)
+        : width(w),
+          height(h),
+          owner(size_t(w) * h, -1),
+          depth(size_t(w) * h, std::numeric_limits<float>::infinity()),
+          slopeX(size_t(w) * h),
+          slopeY(size_t(w) * h) {}
+
+    void draw(const WindowPrimitive& p, int id) {
+        rasterise(outline(p), width, height, [&](size_t i, float z, float zx, float zy) {
+            if (!(z < depth[i] - kDepthTolerance)) return;
+            depth[i] = z, owner[i] = id, slopeX[i] = zx, slopeY[i] = zy;
+        });
+    }
+
+    /// Whether a point of primitive id at this depth shows: nothing else is nearer there.
+    bool shows(float x, float y, float z, int id) const {
+        const int px = int(std::floor(x)), py = int(std::floor(y));
+        if (px < 0 || py < 0 || px >= width || py >= height) return true;
+        const size_t i = size_t(py) * width + px;
+        if (owner[i] < 0 || owner[i] == id) return true;
+        const float there =
+            depth[i] + slopeX[i] * (x - (float(px) + 0.5f)) + slopeY[i] * (y - (float(py) + 0.5f));
+        return z <= there + kDepthTolerance;
+    }
+};
+
+WindowVertex along(const WindowVertex& a, const WindowVertex& b, float t) {
+    WindowVertex v;
+    v.x = a.x + (b.x - a.x) * t;
+    v.y = a.y + (b.y - a.y) * t;
+    v.z = a.z + (b.z - a.z) * t;
+    for (int k = 0; k < 4; k++) v.rgba[k] = a.rgba[k] + (b.rgba[k] - a.rgba[k]) * t;
+    return v;
+}
+
+/// The pieces of a line that nothing hides, sampled twice a pixel along its centre.
+void visiblePieces(const WindowPrimitive& line, int id, const DepthBuffer& buffer,
+                   std::vector<WindowPrimitive>& pieces) {
+    const WindowVertex &a = line.vertices[0], &b = line.vertices[1];
+    const float length = std::hypot(b.x - a.x, b.y - a.y);
+    const int samples = std::max(2, int(std::ceil(length * 2)) + 1);
+    const float step = 1.0f / float(samples - 1);
+    int start = -1;
+    for (int k = 0; k <= samples; k++) {
+        bool on = false;
+        if (k < samples) {
+            const WindowVertex p = along(a, b, float(k) * step);
+            on = buffer.shows(p.x, p.y, p.z, id);
+        }
+        if (on && start < 0) start = k;
+        if (!on && start >= 0) {
+            // A piece ends half way between its last shown sample and the next hidden one.
+            const float t0 = start == 0 ? 0 : (float(start) - 0.5f) * step;
+            const float t1 = k == samples ? 1 : (float(k) - 0.5f) * step;
+            start = -1;
+            WindowPrimitive piece;
+            piece.lineWidth = line.lineWidth;
+            piece.vertices = {along(a, b, t0), along(a, b, t1)};
+            pieces.push_back(piece);
+        }
+    }
+}
+
+/// The primitives in painter's order: each after every one it hides somewhere; where two
+/// hide each other (they cross) the one that hides more pixels goes last; among those free
+/// to go, the farthest first.
+std::vector<WindowPrimitive> paintersOrder(const std::vector<WindowPrimitive>& shown, int width,
+                                           int height) {
+    DepthBuffer buffer(width, height);
+    for (int k = 0; k < int(shown.size()); k++) buffer.draw(shown[k], k);
+    std::unordered_map<uint64_t, int> hides;  // (front << 32 | behind) -> pixels
+    for (int k = 0; k < int(shown.size()); k++)
+        rasterise(outline(shown[k]), width, height, [&](size_t i, float, float, float) {
+            if (buffer.owner[i] != k) hides[uint64_t(buffer.owner[i]) << 32 | uint32_t(k)]++;
+        });
+
+    const int n = int(shown.size());
+    std::vector<std::vector<int>> after(n);  // after[a]: primitives drawn after a
+    std::vector<int> waiting(n, 0);
+    for (const auto& [pair, pixels] : hides) {
+        const int front = int(pair >> 32), behind = int(pair & 0xFFFFFFFF);
+        const auto other = hides.find(uint64_t(behind) << 32 | uint32_t(front));
+        const int against = other == hides.end() ? 0 : other->second;
+        if (pixels < against || (pixels == against && front < behind)) continue;
+        after[behind].push_back(front);
+        waiting[front]++;
+    }
+    // The map's order is not fixed; the result must be.
+    for (std::vector<int>& a : after) std::sort(a.begin(), a.end());
+
+    std::vector<float> depth(n);
+    for (int k = 0; k < n; k++) depth[k] = meanDepth(shown[k]);
+    auto farther = [&](int a, int b) { return depth[a] != depth[b] ? depth[a] > depth[b] : a < b; };
+    std::set<int, decltype(farther)> ready(farther), blocked(farther);
+    for (int k = 0; k < n; k++) (waiting[k] ? blocked : ready).insert(k);
+    std::vector<WindowPrimitive> order;
+    while (!ready.empty() || !blocked.empty()) {
+        int next;
+        if (!ready.empty()) {
+            next = *ready.begin();
+            ready.erase(ready.begin());
+        } else {
+            // A cycle of primitives that each hide the next: break it at the one waiting least.
+            next = *std::min_element(blocked.begin(), blocked.end(),
+                                     [&](int a, int b) { return waiting[a] < waiting[b]; });
+            blocked.erase(next);
+        }
+        waiting[next] = -1;
+        order.push_back(shown[next]);
+        for (int k : after[next])
+            if (waiting[k] > 0 && --waiting[k] == 0) {
+                blocked.erase(k);
+                ready.insert(k);
+            }
+    }
+    return order;
+}
+
+}  // namespace
+
+std::vector<WindowPrimitive> recordFrame(void (*draw)()) {
+    std::vector<GLfloat> feedback(size_t(1) << 20);
+    GLint used = -1;
+    while (used < 0) {
+        glFeedbackBuffer(GLsizei(feedback.size()), GL_3D_COLOR, feedback.data());
+        glRenderMode(GL_FEEDBACK);
+        passLineWidths(true);
+        draw();
+        passLineWidths(false);
+        used = glRenderMode(GL_RENDER);
+        if (used < 0) feedback.resize(feedback.size() * 2);
+    }
+
+    std::vector<WindowPrimitive> frame;
+    float width = 1;
+    auto vertex = [&](GLint at) {
+        WindowVertex v;
+        v.x = feedback[at];
+        v.y = feedback[at + 1];
+        v.z = feedback[at + 2];
+        std::copy_n(&feedback[at + 3], 4, v.rgba);
+        return v;
+    };
+    for (GLint i = 0; i < used;) {
+        const GLint token = GLint(feedback[i++]);
+        WindowPrimitive p;
+        p.lineWidth = width;
+        if (token == GL_PASS_THROUGH_TOKEN) {
+            width = feedback[i++];
+            continue;
+        }
+        if (token == GL_POLYGON_TOKEN) {
+            const GLint n = GLint(feedback[i++]);
+            for (GLint k = 0; k < n; k++, i += kVertexFloats) p.vertices.push_back(vertex(i));
+        } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
+            for (int k = 0; k < 2; k++, i += kVertexFloats) p.vertices.push_back(vertex(i));
+        } else if (token == GL_POINT_TOKEN) {
+            i += kVertexFloats;  // the viewer draws no points
+            continue;
+        } else {
+            i += kVertexFloats;  // bitmaps and pixels: their one raster position
+            continue;
+        }
+        frame.push_back(std::move(p));
+    }
+    return frame;
+}
+
+std::vector<WindowPrimitive> visiblePrimitives(const std::vector<WindowPrimitive>& frame, int width,
+                                               int height) {
+    // What the fills hide goes: the pieces of lines behind them, and fills that cover pixels
+    // but show at none. Where lines overlap lines, the order alone decides: their pixels in
+    // the window and their strokes in a vector picture never quite agree, and a piece taken
+    // away would leave a gap where the window shows a line.
+    DepthBuffer fills(width, height);
+    for (int k = 0; k < int(frame.size()); k++)
+        if (!isLine(frame[k])) fills.draw(frame[k], k);
+    std::vector<char> covers(frame.size(), 0), owns(frame.size(), 0);
+    for (int k = 0; k < int(frame.size()); k++)
+        if (!isLine(frame[k]))
+            rasterise(frame[k].vertices, width, height, [&](size_t i, float, float, float) {
+                covers[k] = 1;
+                if (fills.owner[i] == k) owns[k] = 1;
+            });
+    std::vector<WindowPrimitive> shown;
+    for (int k = 0; k < int(frame.size()); k++) {
+        if (isLine(frame[k]))
+            visiblePieces(frame[k], k, fills, shown);
+        else if (frame[k].vertices.size() >= 3 && (owns[k] || !covers[k]))
+            shown.push_back(frame[k]);
+    }
+    return paintersOrder(shown, width, height);
+}
+
+void drawInWindowCoordinates(const std::vector<WindowPrimitive>& primitives, int width,
+                             int height) {
+    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_TRANSFORM_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    float current = -1;
+    for (const WindowPrimitive& p : primitives) {
+        if (isLine(p) && p.lineWidth != current) {
+            current = p.lineWidth;
+            setLineWidthUnscaled(current);
+        }
+        glBegin(isLine(p) ? GL_LINES : GL_POLYGON);
+        for (const WindowVertex& v : p.vertices) {
+            glColor4fv(v.rgba);
+            glVertex2f(v.x, v.y);
+        }
+        glEnd();
+    }
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib();
+}

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+// A frame's primitives as the window shows them, for the vector formats: the fills in an order
+// in which each is drawn after everything it hides, and of each line only the parts that no
+// fill hides, found with a depth buffer of the fills.
+#ifndef ORBITREL_EXPORT_VISIBLE_H
+#define ORBITREL_EXPORT_VISIBLE_H
+
+#include <vector>
+
+struct WindowVertex {
+    float x, y, z;  // window coordinates; z is the depth from 0 (near) to 1 (far)
+    float rgba[4];
+};
+
+struct WindowPrimitive {
+    std::vector<WindowVertex> vertices;  // a line's two ends, or a convex polygon's corners
+    float lineWidth = 1;                 // in pixels, for lines
+};
+
+/// The primitives of one call of draw, read back from GL's feedback in window coordinates.
+std::vector<WindowPrimitive> recordFrame(void (*draw)());
+
+/// The primitives to draw in this order, one over the other, to show what the depth test
+/// shows: hidden fills dropped, the others ordered by which hides which at each pixel of a
+/// width by height window, then the unhidden pieces of the lines, farthest first.
+std::vector<WindowPrimitive> visiblePrimitives(const std::vector<WindowPrimitive>& frame, int width,
+                                               int height);
+
+/// Draws window-coordinate primitives in order, with the depth test off, for gl2ps to record.
+void drawInWindowCoordinates(const std::vector<WindowPrimitive>& primitives, int width, int height);
+
+#endif
