@@ -35,6 +35,16 @@ void pngFailure(png_structp png, png_const_charp message) {
     std::longjmp(png_jmpbuf(png), 1);
 }
 
+// libpng's own writer says only "Write Error"; this one says why.
+void pngWrite(png_structp png, png_bytep data, size_t length) {
+    if (std::fwrite(data, 1, length, static_cast<FILE*>(png_get_io_ptr(png))) != length)
+        png_error(png, (std::string("write failed: ") + std::strerror(errno)).c_str());
+}
+
+void pngFlush(png_structp png) {
+    std::fflush(static_cast<FILE*>(png_get_io_ptr(png)));
+}
+
 }  // namespace
 
 std::string writePng(FILE* out, const Picture& picture, int dotsPerInch) {
@@ -46,7 +56,7 @@ std::string writePng(FILE* out, const Picture& picture, int dotsPerInch) {
         png_destroy_write_struct(&png, &info);
         return "PNG: " + error;
     }
-    png_init_io(png, out);
+    png_set_write_fn(png, out, pngWrite, pngFlush);
     png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     const auto perMetre = png_uint_32(std::lround(dotsPerInch / 0.0254));
