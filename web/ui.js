@@ -50,7 +50,7 @@
   function space() {
     var style = getComputedStyle(stage);
     var width = stage.parentElement.clientWidth;
-    if (beside.matches) width -= controls.offsetWidth + 16;
+    if (beside.matches) width -= parseFloat(style.getPropertyValue('--side')) + 12;
     var top = stage.getBoundingClientRect().top + window.scrollY;
     var height = window.innerHeight - top - 8;
     if (!beside.matches) height -= controls.offsetHeight + note.offsetHeight + 16;

@@ -67,9 +67,11 @@ test('the watch on the page reports a GL error, from WebGL and the console, and 
     });
   });
   await page.waitForProblem(/thrown by the test/);
-  await page.waitForProblem(/^console .*INVALID_ENUM/);
+  // Chromium also writes WebGL's errors to the console; Firefox keeps them to its own tools.
+  if (!web.FIREFOX) await page.waitForProblem(/^console .*INVALID_ENUM/);
   const problems = await web.problemsOf(page);
   assert.ok(problems.includes('GL error 0x500'), problems.join('\n'));
   assert.ok(problems.some((p) => p.includes('thrown by the test')), problems.join('\n'));
-  assert.ok(problems.some((p) => /^console .*INVALID_ENUM/.test(p)), problems.join('\n'));
+  if (!web.FIREFOX)
+    assert.ok(problems.some((p) => /^console .*INVALID_ENUM/.test(p)), problems.join('\n'));
 });

@@ -69,7 +69,61 @@ function findChromium() {
   throw new Error('no chromium on PATH; set ORBITREL_CHROMIUM');
 }
 
-export async function launchBrowser() {
+// The engine the tests drive: Chromium, or Firefox where ORBITREL_FIREFOX names one.
+export const FIREFOX = process.env.ORBITREL_FIREFOX || '';
+
+// An X server of the test's own for a headed Firefox (its headless mode has no WebGL here):
+// Xvfb names its display on a pipe once it listens.
+async function startXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+                     { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  const display = await new Promise((resolve, reject) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) resolve(`:${text.trim()}`);
+    });
+    xvfb.on('error', reject);
+    xvfb.on('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
+  });
+  return { display, stop: () => xvfb.kill('SIGKILL') };
+}
+
+async function launchFirefox(prefs) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'orbitrel-firefox-'));
+  const xvfb = await startXvfb();
+  let browser;
+  try {
+    browser = await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: FIREFOX,
+      headless: false,
+      userDataDir: profile,
+      env: { ...process.env, DISPLAY: xvfb.display, MOZ_CRASHREPORTER_DISABLE: '1' },
+      extraPrefsFirefox: { 'webgl.force-enabled': true, ...prefs },
+    });
+  } catch (error) {
+    xvfb.stop();
+    fs.rmSync(profile, { recursive: true, force: true });
+    throw error;
+  }
+  return {
+    browser,
+    async close() {
+      try {
+        await browser.close();
+      } finally {
+        browser.process()?.kill('SIGKILL');
+        xvfb.stop();
+        fs.rmSync(profile, { recursive: true, force: true });
+      }
+    },
+  };
+}
+
+// Chromium with the given extra arguments, or Firefox with the given preferences.
+export async function launchBrowser({ args: extra = [], prefs = {} } = {}) {
+  if (FIREFOX) return launchFirefox(prefs);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'orbitrel-chromium-'));
   const args = [
     '--use-angle=swiftshader',
@@ -81,6 +135,7 @@ export async function launchBrowser() {
     '--disable-sync',
     '--no-first-run',
     '--disable-quic',
+    ...extra,
   ];
   // Chromium refuses to run as root inside its sandbox.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
@@ -210,6 +265,25 @@ export async function openPage(browser, url, hash = '', options = {}) {
       const image = PNG.sync.read(Buffer.from(png));
       return { width: image.width, height: image.height, data: image.data };
     },
+    // The canvas's store, RGBA, in device pixels, read from WebGL's drawing buffer (which the page
+    // keeps after each frame), top row first.
+    async pixels() {
+      const { width, height, data } = await page.evaluate(() => {
+        const gl = window.__orbitrel.gl;
+        const w = gl.drawingBufferWidth, h = gl.drawingBufferHeight;
+        const rgba = new Uint8Array(w * h * 4);
+        gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+        let text = '';
+        for (let i = 0; i < rgba.length; i += 0x8000)
+          text += String.fromCharCode.apply(null, rgba.subarray(i, i + 0x8000));
+        return { width: w, height: h, data: btoa(text) };
+      });
+      const bottomUp = Buffer.from(data, 'base64');
+      const rows = Buffer.alloc(bottomUp.length);
+      for (let y = 0; y < height; y++)
+        bottomUp.copy(rows, (height - 1 - y) * width * 4, y * width * 4, (y + 1) * width * 4);
+      return { width, height, data: rows };
+    },
     // WebGL keeps an error until it is read; the viewer reads none, so every error since the page
     // loaded is still there.
     async checkGl() {
@@ -224,6 +298,11 @@ export async function openPage(browser, url, hash = '', options = {}) {
     },
   };
   return handle;
+}
+
+export function readPng(file) {
+  const image = PNG.sync.read(fs.readFileSync(file));
+  return { width: image.width, height: image.height, data: image.data };
 }
 
 export async function savePicture(picture, file) {
@@ -267,7 +346,7 @@ export async function nativeExport(words = {}) {
   const output = path.join(work, 'frame.ppm');
   try {
     const args = [];
-    for (const name of ['freq', 'seed', 'keys', 'frames'])
+    for (const name of ['freq', 'seed', 'keys', 'frames', 'scale'])
       if (words[name] !== undefined) args.push(`--${name}`, String(words[name]));
     // Without a display of the caller's it draws on its own Xvfb, with Mesa's software
     // rasterizer, as on every machine the tests run on.
@@ -339,11 +418,11 @@ export async function problemsOf(handle) {
 }
 
 // One browser and one server for a test file; each test opens its own page.
-export function session(hooks) {
+export function session(hooks, launch = {}) {
   const state = {};
   hooks.before(async () => {
     state.server = await startServer();
-    state.browser = await launchBrowser();
+    state.browser = await launchBrowser(launch);
   });
   hooks.after(async () => {
     await state.browser?.close();
