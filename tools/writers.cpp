@@ -409,13 +409,22 @@ void readToEnd(int out, std::string& outText, int err, std::string& errText) {
         if (p.fd >= 0) close(p.fd);
 }
 
-std::string firstLine(const std::string& text) {
-    return text.substr(0, text.find('\n'));
-}
-
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
     for (size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size())
         text.replace(p, from.size(), to);
+}
+
+/// The first line a child printed, with the file called "the file" and without the
+/// "[component @ address] " that ffmpeg puts before it.
+std::string firstLine(const std::string& text, const std::string& path) {
+    std::string line = text.substr(0, text.find('\n'));
+    if (line.rfind('[', 0) == 0 && line.find(" @ 0x") != std::string::npos) {
+        const size_t close = line.find("] ");
+        if (close != std::string::npos) line.erase(0, close + 2);
+    }
+    replaceAll(line, "file:" + path, "the file");
+    replaceAll(line, path, "the file");
+    return line;
 }
 
 /// Raw frames into ffmpeg's standard input; ffmpeg encodes them and writes the file. Its
@@ -530,9 +539,7 @@ class VideoMovie : public MovieWriter {
         const int status = waitChild(pid_);
         pid_ = 0;
         result_ = describeExit("ffmpeg", "ffmpeg", status);
-        std::string said = firstLine(errorText_);
-        replaceAll(said, "file:" + path_, "the file");
-        replaceAll(said, path_, "the file");
+        const std::string said = firstLine(errorText_, path_);
         if (!said.empty() && !WIFSIGNALED(status))
             result_ = result_.empty() ? "ffmpeg: " + said : result_ + ": " + said;
         return result_;
@@ -564,9 +571,7 @@ class VideoMovie : public MovieWriter {
         std::string text, errorText;
         readToEnd(out[0], text, err[0], errorText);
         const std::string exited = describeExit("ffprobe", "ffmpeg", waitChild(probe));
-        std::string said = firstLine(errorText);
-        replaceAll(said, "file:" + path_, "the file");
-        replaceAll(said, path_, "the file");
+        const std::string said = firstLine(errorText, path_);
         if (!exited.empty() || !said.empty())
             return "the finished video does not read back: " + (said.empty() ? exited : said);
         const std::string want = "width=" + std::to_string(width_) +

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -245,6 +246,37 @@ TEST(ExportFfmpeg, StandInsThatFailAreReportedAsFailures) {
         }
 }
 
+// ffmpeg gets its input and its error output as pipes and no other descriptor of the tool's
+// (each such one would also reach every program ffmpeg starts): the stand-in lists its own.
+TEST(ExportFfmpeg, GetsOnlyItsStreams) {
+    ScratchDir bin;
+    const std::string script = bin.path("ffmpeg");
+    std::ofstream(script) << "#!/bin/sh\nexec ls -l /proc/self/fd > " << bin.path("fds") << "\n";
+    ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+    ScratchDir dir;
+    const RunResult r = runExport({"--count", "3", "--size", "64x48", dir.path("out.webm")},
+                                  {"PATH=" + bin.path("") + ":" + environmentPath()});
+    EXPECT_EQ(r.status, 1) << "the stand-in writes no video";
+    std::istringstream listing(readFile(bin.path("fds")));
+    std::map<int, std::string> fds;
+    std::string line;
+    while (std::getline(listing, line)) {
+        const size_t arrow = line.find(" -> ");
+        if (arrow == std::string::npos) continue;
+        const size_t space = line.rfind(' ', arrow - 1);
+        fds[std::atoi(line.c_str() + space + 1)] = line.substr(arrow + 4);
+    }
+    ASSERT_GE(fds.size(), 3u) << readFile(bin.path("fds"));
+    EXPECT_EQ(fds[0].rfind("pipe:", 0), 0u) << fds[0];
+    EXPECT_EQ(fds[2].rfind("pipe:", 0), 0u) << fds[2];
+    for (const auto& [fd, target] : fds) {
+        // ls's own, reading the folder it lists
+        if (fd > 2) {
+            EXPECT_EQ(target.rfind("/proc/", 0), 0u) << fd << " -> " << target;
+        }
+    }
+}
+
 // The real ffmpeg killed while it writes the file: the signal is the cause given.
 TEST(ExportFfmpeg, KilledWhileWritingIsReportedAsItsSignal) {
     Subreaper reaper;
@@ -391,7 +423,8 @@ TEST(ExportOffScreen, NothingAppearsOnTheUsersDisplay) {
         EXPECT_EQ(tool.waitExit(60), 128 + SIGTERM);
     }
     EXPECT_TRUE(Subreaper::noChildLeft({server.pid()})) << "a process is left";
-    EXPECT_EQ(server.connections(), 3) << "xwininfo three times, nothing else";
+    EXPECT_TRUE(waitFor([&] { return server.connections() == 3; }))
+        << server.connections() << " clients; xwininfo three times, nothing else";
     EXPECT_TRUE(server.running());
 }
 

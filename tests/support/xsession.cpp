@@ -52,7 +52,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
         if (getppid() != parent) _exit(127);
         for (int fd = 3; fd < 256; fd++)
             if (fd != keepFd) close(fd);
-        const int devnull = open("/dev/null", O_RDWR);
+        const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
         dup2(devnull, STDIN_FILENO);
         if (quiet) {
             dup2(devnull, STDOUT_FILENO);
