@@ -15,14 +15,15 @@ void __real_glPointSize(GLfloat size);
 namespace {
 
 int captureWidth = 0, captureHeight = 0;
-std::function<void(const Picture&)> captureSink;
+std::function<void(Picture&)> captureSink;
 Picture picture;
+std::vector<unsigned char> bottomUp;  // kept from frame to frame, as the sink keeps pictures
 GLfloat lineScale = 1;
 bool passingLineWidths = false;
 
 }  // namespace
 
-void captureFrames(int width, int height, std::function<void(const Picture&)> sink) {
+void captureFrames(int width, int height, std::function<void(Picture&)> sink) {
     captureWidth = width;
     captureHeight = height;
     captureSink = std::move(sink);
@@ -41,12 +42,15 @@ void setLineWidthUnscaled(float width) {
     gl2psLineWidth(width);
 }
 
+// Reading back through pixel buffer objects, two of them by turns so that one frame's pixels
+// are fetched while the next is drawn, measured no faster with Mesa's llvmpipe: the wait is
+// for the frame's rasterization, which the read-back starts either way.
 extern "C" void __wrap_glutSwapBuffers() {
     if (captureSink) {
         picture.width = captureWidth;
         picture.height = captureHeight;
         const size_t row = size_t(captureWidth) * 3;
-        std::vector<unsigned char> bottomUp(row * captureHeight);
+        bottomUp.resize(row * captureHeight);
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, captureWidth, captureHeight, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());

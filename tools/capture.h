@@ -10,7 +10,8 @@
 #include <functional>
 
 /// Called with the back buffer's pixels before each swap while set; empty to stop capturing.
-void captureFrames(int width, int height, std::function<void(const Picture&)> sink);
+/// The sink may swap the picture for another buffer of its own, to keep it.
+void captureFrames(int width, int height, std::function<void(Picture&)> sink);
 
 /// Multiplies every line width and point size the viewer sets from now on.
 void scaleLines(int factor);

@@ -17,6 +17,9 @@ namespace {
 // Plain arrays: the signal handler may only read what needs no allocation.
 char temporaryPath[4096];
 volatile sig_atomic_t haveTemporary = 0;
+char folderPath[4096];
+volatile sig_atomic_t haveFolder = 0;
+volatile long folderFiles = 0;
 constexpr int kMaxChildren = 4;
 volatile pid_t children[kMaxChildren];
 
@@ -36,6 +39,26 @@ void stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
+// Async-signal-safe: the file names are formed by hand.
+void removeFolder() {
+    char path[sizeof folderPath + 24];
+    size_t end = 0;
+    while (folderPath[end]) path[end] = folderPath[end], end++;
+    path[end++] = '/';
+    for (long n = folderFiles - 1; n >= 0; n--) {
+        char digits[24];
+        int k = 0;
+        long v = n;
+        do digits[k++] = char('0' + v % 10), v /= 10;
+        while (v > 0);
+        size_t at = end;
+        while (k > 0) path[at++] = digits[--k];
+        path[at] = 0;
+        unlink(path);
+    }
+    rmdir(folderPath);
+}
+
 void cleanAll() {
     for (int i = kMaxChildren - 1; i >= 0; i--) {
         const pid_t pid = children[i];
@@ -45,6 +68,10 @@ void cleanAll() {
     if (haveTemporary) {
         haveTemporary = 0;
         unlink(temporaryPath);
+    }
+    if (haveFolder) {
+        haveFolder = 0;
+        removeFolder();
     }
 }
 
@@ -72,6 +99,20 @@ void registerTemporary(const std::string& path) {
 
 void releaseTemporary() {
     haveTemporary = 0;
+}
+
+void registerTemporaryFolder(const std::string& path) {
+    std::strncpy(folderPath, path.c_str(), sizeof folderPath - 1);
+    folderFiles = 0;
+    haveFolder = 1;
+}
+
+void setTemporaryFolderFiles(long count) {
+    folderFiles = count;
+}
+
+void releaseTemporaryFolder() {
+    haveFolder = 0;
 }
 
 void registerChild(pid_t pid) {

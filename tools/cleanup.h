@@ -17,6 +17,12 @@ void installCleanup();
 void registerTemporary(const std::string& path);
 void releaseTemporary();
 
+/// A folder of numbered files, "0" to "count - 1", written before they are renamed into place;
+/// removed with them unless releaseTemporaryFolder() is called first.
+void registerTemporaryFolder(const std::string& path);
+void setTemporaryFolderFiles(long count);
+void releaseTemporaryFolder();
+
 /// Where a child's standard input, output and error go; -1 is /dev/null.
 struct ChildStreams {
     int in = -1, out = -1, err = -1;

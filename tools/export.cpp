@@ -7,6 +7,7 @@
 #include "display.h"
 #include "options.h"
 #include "output.h"
+#include "pipeline.h"
 #include "visible.h"
 #include "writers.h"
 
@@ -20,26 +21,103 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <optional>
+#include <vector>
 
 namespace {
 
 const char* const kProgram = "orbitrel-export";
 
+bool progressShown = false;  // a progress line waits on standard error for its end
+
 [[noreturn]] void fail(const std::string& message, int status = 1) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    std::fprintf(stderr, "%s%s: %s\n", progressShown ? "\n" : "", kProgram, message.c_str());
     std::exit(status);
+}
+
+/// The frames drawn so far, lead-in included, on one line of standard error rewritten in
+/// place: only on a terminal, and only once the run has taken more than a second.
+class Progress {
+  public:
+    explicit Progress(long total)
+        : total_(total), terminal_(isatty(STDERR_FILENO)), start_(Clock::now()) {}
+    void step() {
+        done_++;
+        if (!terminal_) return;
+        const Clock::time_point now = Clock::now();
+        if (now - start_ < std::chrono::seconds(1)) return;
+        if (progressShown && now - shown_ < std::chrono::milliseconds(100) && done_ < total_)
+            return;
+        shown_ = now;
+        progressShown = true;
+        std::fprintf(stderr, "\r%s: frame %ld of %ld", kProgram, done_, total_);
+    }
+    void end() {
+        if (progressShown)
+            std::fprintf(stderr, "\r%s: frame %ld of %ld\n", kProgram, done_, total_);
+        progressShown = false;
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    long total_, done_ = 0;
+    bool terminal_;
+    Clock::time_point start_, shown_;
+};
+
+/// Standard output gets its bytes from a file of the temporary folder once the run is
+/// complete, since some formats seek while they are written.
+const char* const kStandardOutput = "-";
+
+std::string shownName(const std::string& path) {
+    return path == kStandardOutput ? "standard output" : path;
 }
 
 PendingOutput openOrFail(const std::string& path) {
     PendingOutput out;
-    const std::string error = openOutput(path, out);
-    if (!error.empty()) fail("cannot write " + path + ": " + error);
+    std::string error;
+    if (path == kStandardOutput) {
+        const char* folder = std::getenv("TMPDIR");
+        error =
+            openOutput(std::string(folder && *folder ? folder : "/tmp") + "/orbitrel-export", out);
+        out.path = path;
+    } else {
+        error = openOutput(path, out);
+    }
+    if (!error.empty()) fail("cannot write " + shownName(path) + ": " + error);
     return out;
+}
+
+/// Copies the complete file to standard output and removes it; what went wrong, or "".
+std::string copyToStandardOutput(PendingOutput& out) {
+    std::string error;
+    if (std::fflush(out.file) != 0) error = std::strerror(errno);
+    std::vector<char> buffer(1 << 16);
+    for (off_t at = 0; error.empty();) {
+        const ssize_t n = pread(fileno(out.file), buffer.data(), buffer.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n < 0) error = std::strerror(errno);
+            break;
+        }
+        at += n;
+        for (const char* p = buffer.data(); p < buffer.data() + n && error.empty();) {
+            const ssize_t m = write(STDOUT_FILENO, p, size_t(buffer.data() + n - p));
+            if (m < 0 && errno != EINTR) error = std::strerror(errno);
+            if (m > 0) p += m;
+        }
+    }
+    std::fclose(out.file);
+    out.file = nullptr;
+    if (!out.temporary.empty()) unlink(out.temporary.c_str());
+    releaseTemporary();
+    return error;
 }
 
 /// Frames in one full period of the curve at the current frequencies, rounded up: the
@@ -52,17 +130,68 @@ long periodFrames() {
     return static_cast<long>(std::ceil(period / timeStep));
 }
 
-void writeStill(const ExportOptions& o, PendingOutput& out) {
-    Picture still;
-    captureFrames(pixelWidth(o), pixelHeight(o), [&](const Picture& p) { still = p; });
-    display();
-    captureFrames(0, 0, nullptr);
-    const std::string error = o.format == Format::png ? writePng(out.file, still, 96 * o.scale)
-                                                      : writePpm(out.file, still);
-    if (!error.empty()) fail("cannot write " + o.output + ": " + error);
+/// The files of a numbered OUTPUT are written into a hidden folder beside them, named by
+/// their place in the run, and renamed into place only when every one is complete.
+class NumberedOutput {
+  public:
+    explicit NumberedOutput(const ExportOptions& o) : o_(o) {
+        const size_t slash = o.output.find_last_of('/');
+        folder_ = (slash == std::string::npos ? std::string("./") : o.output.substr(0, slash + 1)) +
+                  ".orbitrel-export.XXXXXX";
+        if (!mkdtemp(folder_.data()))
+            fail("cannot write " + o.output + ": " + std::strerror(errno));
+        registerTemporaryFolder(folder_);
+    }
+
+    /// A new file for the frame at this place of the run.
+    FILE* open(long place) {
+        setTemporaryFolderFiles(place + 1);
+        FILE* file = std::fopen(temporary(place).c_str(), "w+be");
+        if (!file) fail("cannot write " + name(place) + ": " + std::strerror(errno));
+        return file;
+    }
+    /// What went wrong closing it, or "".
+    static std::string close(FILE* file) {
+        return std::fclose(file) == 0 ? "" : std::strerror(errno);
+    }
+
+    std::string name(long place) const { return numberedName(o_.output, o_.frames + place); }
+
+    void commit(long files) {
+        for (long place = 0; place < files; place++) {
+            if (std::rename(temporary(place).c_str(), name(place).c_str()) == 0) continue;
+            const std::string error = "cannot write " + name(place) + ": " + std::strerror(errno);
+            // None of the run's files, or all of them.
+            for (long done = 0; done < place; done++) unlink(name(done).c_str());
+            fail(error);
+        }
+        setTemporaryFolderFiles(0);
+        rmdir(folder_.c_str());
+        releaseTemporaryFolder();
+    }
+
+  private:
+    std::string temporary(long place) const { return folder_ + "/" + std::to_string(place); }
+
+    const ExportOptions& o_;
+    std::string folder_;
+};
+
+std::string writePicture(const ExportOptions& o, FILE* file, const Picture& picture) {
+    return o.format == Format::png ? writePng(file, picture, 96 * o.scale)
+                                   : writePpm(file, picture);
 }
 
-void writeVector(const ExportOptions& o, PendingOutput& out) {
+void writeStill(const ExportOptions& o, PendingOutput& out) {
+    Picture still;
+    captureFrames(pixelWidth(o), pixelHeight(o), [&](Picture& p) { std::swap(still, p); });
+    display();
+    captureFrames(0, 0, nullptr);
+    const std::string error = writePicture(o, out.file, still);
+    if (!error.empty()) fail("cannot write " + shownName(o.output) + ": " + error);
+}
+
+void writeVector(const ExportOptions& o, FILE* file, const std::string& name) {
     const GLint format = o.format == Format::svg   ? GL2PS_SVG
                          : o.format == Format::pdf ? GL2PS_PDF
                                                    : GL2PS_EPS;
@@ -72,42 +201,78 @@ void writeVector(const ExportOptions& o, PendingOutput& out) {
     GLint state = GL2PS_OVERFLOW;
     for (GLint buffer = 1 << 22; state == GL2PS_OVERFLOW && buffer <= 1 << 28; buffer *= 2) {
         // A retry draws the same primitives again into a larger feedback buffer.
-        std::rewind(out.file);
-        if (ftruncate(fileno(out.file), 0) != 0)
-            fail("cannot write " + o.output + ": " + std::strerror(errno));
+        std::rewind(file);
+        if (ftruncate(fileno(file), 0) != 0)
+            fail("cannot write " + shownName(name) + ": " + std::strerror(errno));
         // Already in the order to draw them.
         gl2psBeginPage("Orbitrel", kProgram, nullptr, format, GL2PS_NO_SORT,
                        GL2PS_DRAW_BACKGROUND | GL2PS_USE_CURRENT_VIEWPORT | GL2PS_SILENT, GL_RGBA,
-                       0, nullptr, 0, 0, 0, buffer, out.file, o.output.c_str());
+                       0, nullptr, 0, 0, 0, buffer, file, name.c_str());
         drawInWindowCoordinates(shown, width, height);
         state = gl2psEndPage();
     }
     if (state != GL2PS_SUCCESS && state != GL2PS_NO_FEEDBACK)
         fail("cannot draw the vector picture (gl2ps status " + std::to_string(state) + ")");
-    if (std::ferror(out.file)) fail("cannot write " + o.output + ": " + std::strerror(errno));
-    const std::string stamped = stampCreationDate(out.file);
-    if (!stamped.empty()) fail("cannot write " + o.output + ": " + stamped);
+    if (std::ferror(file)) fail("cannot write " + shownName(name) + ": " + std::strerror(errno));
+    const std::string stamped = stampCreationDate(file);
+    if (!stamped.empty()) fail("cannot write " + shownName(name) + ": " + stamped);
 }
 
-void writeMovie(const ExportOptions& o, PendingOutput& out) {
-    const long count = o.count ? *o.count : periodFrames();
+/// Captures count frames into the writer through the pipeline; the first failure, or "".
+std::string captureInto(const ExportOptions& o, long count, FramePipeline::Writer writer,
+                        Progress& progress) {
+    FramePipeline pipeline(std::move(writer), pipelineModeFromEnvironment());
+    captureFrames(pixelWidth(o), pixelHeight(o), [&](Picture& p) { pipeline.push(p); });
+    for (long k = 0; k < count && !pipeline.failed(); k++) {
+        display();
+        progress.step();
+    }
+    captureFrames(0, 0, nullptr);
+    return pipeline.finish();
+}
+
+void writeMovie(const ExportOptions& o, PendingOutput& out, long count, Progress& progress) {
     std::string error;
     std::unique_ptr<MovieWriter> movie =
         openMovie(o.format, out.file, out.access, pixelWidth(o), pixelHeight(o), error);
     if (!movie) fail(error);
-    const bool progress = isatty(STDERR_FILENO);
-    captureFrames(pixelWidth(o), pixelHeight(o), [&](const Picture& p) {
-        if (error.empty()) error = movie->add(p);
-    });
-    for (long k = 0; k < count && error.empty(); k++) {
-        if (progress) std::fprintf(stderr, "\rframe %ld of %ld", k + 1, count);
-        display();
-    }
-    if (progress) std::fprintf(stderr, "\n");
-    captureFrames(0, 0, nullptr);
+    error = captureInto(
+        o, count, [&](const Picture& p) { return movie->add(p); }, progress);
+    progress.end();
     if (error.empty()) error = movie->finish();
     movie.reset();
-    if (!error.empty()) fail("cannot write " + o.output + ": " + error);
+    if (!error.empty()) fail("cannot write " + shownName(o.output) + ": " + error);
+}
+
+void writeNumbered(const ExportOptions& o, long count, Progress& progress) {
+    NumberedOutput files(o);
+    if (isVector(o.format)) {
+        for (long place = 0; place < count; place++) {
+            FILE* file = files.open(place);
+            writeVector(o, file, files.name(place));
+            const std::string error = NumberedOutput::close(file);
+            if (!error.empty()) fail("cannot write " + files.name(place) + ": " + error);
+            progress.step();
+        }
+    } else {
+        long place = 0;
+        const std::string error = captureInto(
+            o, count,
+            [&](const Picture& p) {
+                const std::string name = files.name(place);
+                FILE* file = files.open(place++);
+                std::string e = writePicture(o, file, p);
+                const std::string closed = NumberedOutput::close(file);
+                if (e.empty()) e = closed;
+                return e.empty() ? "" : "cannot write " + name + ": " + e;
+            },
+            progress);
+        if (!error.empty()) fail(error);
+    }
+    progress.end();
+    glutExit();
+    stopPrivateDisplay();
+    files.commit(count);
 }
 
 }  // namespace
@@ -122,7 +287,8 @@ int main(int argc, char** argv) {
     const ExportOptions& o = *line.options;
 
     installCleanup();
-    PendingOutput out = openOrFail(o.output);
+    std::optional<PendingOutput> out;
+    if (!o.numbered) out = openOrFail(o.output);
     const int width = pixelWidth(o), height = pixelHeight(o);
     std::string displayName;
     const std::string displayError = startPrivateDisplay(width, height, displayName);
@@ -142,18 +308,30 @@ int main(int argc, char** argv) {
     if (o.seed) randomizer.setSeed(*o.seed);
     std::fprintf(stderr, "%s: seed %u\n", kProgram, unsigned(randomizer.seed));
     for (char key : o.keys) keyboard(static_cast<unsigned char>(key), 0, 0);
-    for (long i = 0; i < o.frames; i++) display();
+    // The keys can change the frequencies, and so the period.
+    const long count = o.count ? *o.count : isMovie(o.format) || o.numbered ? periodFrames() : 1;
+    Progress progress(o.frames + count);
+    for (long i = 0; i < o.frames; i++) {
+        display();
+        progress.step();
+    }
 
+    if (o.numbered) {
+        writeNumbered(o, count, progress);
+        return 0;
+    }
     if (isVector(o.format))
-        writeVector(o, out);
+        writeVector(o, out->file, o.output);
     else if (isMovie(o.format))
-        writeMovie(o, out);
+        writeMovie(o, *out, count, progress);
     else
-        writeStill(o, out);
+        writeStill(o, *out);
+    progress.end();
 
     glutExit();
     stopPrivateDisplay();
-    const std::string committed = commitOutput(out);
-    if (!committed.empty()) fail("cannot write " + o.output + ": " + committed);
+    const std::string committed =
+        o.output == kStandardOutput ? copyToStandardOutput(*out) : commitOutput(*out);
+    if (!committed.empty()) fail("cannot write " + shownName(o.output) + ": " + committed);
     return 0;
 }

@@ -61,7 +61,66 @@ std::optional<Format> formatOf(const std::string& path, std::string& extension) 
     return std::nullopt;
 }
 
+std::optional<Format> formatNamed(const std::string& name) {
+    for (const FormatName& f : kFormats)
+        if (name == f.extension) return f.format;
+    return std::nullopt;
+}
+
+/// Where the frame number goes in a numbered OUTPUT: the position and length of its one
+/// conversion (%d, %Nd or %0Nd, N below 20) and its zero padding; "" when well formed.
+struct NumberField {
+    size_t at = std::string::npos, length = 0;
+    int width = 0;
+    bool zeros = false;
+};
+
+std::string parseNumberField(const std::string& pattern, NumberField& field) {
+    for (size_t i = 0; i < pattern.size(); i++) {
+        if (pattern[i] != '%') continue;
+        if (i + 1 < pattern.size() && pattern[i + 1] == '%') {
+            i++;
+            continue;
+        }
+        size_t j = i + 1;
+        const bool zeros = j < pattern.size() && pattern[j] == '0';
+        if (zeros) j++;
+        int width = 0;
+        while (j < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[j])) &&
+               width < 20)
+            width = width * 10 + (pattern[j++] - '0');
+        if (j >= pattern.size() || pattern[j] != 'd' || width >= 20)
+            return "a % in OUTPUT starts the frame number: %d, %4d or %04d (%% for a % sign)";
+        if (field.at != std::string::npos) return "OUTPUT holds more than one frame number";
+        field = {i, j + 1 - i, width, zeros};
+        i = j;
+    }
+    const size_t slash = pattern.find_last_of('/');
+    if (field.at != std::string::npos && slash != std::string::npos && field.at < slash)
+        return "the frame number goes in the file's name, not in its folder";
+    return "";
+}
+
 }  // namespace
+
+std::string numberedName(const std::string& pattern, long number) {
+    NumberField field;
+    parseNumberField(pattern, field);
+    std::string digits = std::to_string(number);
+    if (int(digits.size()) < field.width)
+        digits.insert(0, size_t(field.width) - digits.size(), field.zeros ? '0' : ' ');
+    std::string name;
+    for (size_t i = 0; i < pattern.size(); i++) {
+        if (i == field.at) {
+            name += digits;
+            i += field.length - 1;
+        } else {
+            name += pattern[i];
+            if (pattern[i] == '%') i++;  // %% is one %
+        }
+    }
+    return name;
+}
 
 bool isMovie(Format format) {
     return format == Format::gif || format == Format::webp || format == Format::webm ||
@@ -74,7 +133,7 @@ bool isVector(Format format) {
 
 std::string usageText() {
     return "usage: orbitrel-export [--frames N] [--keys KEYS] [--seed S] [--count M] "
-           "[--size WxH] [--scale K] OUTPUT\n"
+           "[--size WxH] [--scale K] [--format F] OUTPUT\n"
            "\n"
            "Draws the Orbitrel figure as the viewer does, with no display needed, and writes\n"
            "it to OUTPUT, whose extension chooses the format:\n"
@@ -83,6 +142,9 @@ std::string usageText() {
            "                    window hides\n"
            "  .gif .webp        an animated, looping picture, 20 ms a frame\n"
            "  .webm .mp4        a video at 50 frames a second (through ffmpeg)\n"
+           "A picture's OUTPUT with a frame number, such as frames/f%04d.png (%% for a %\n"
+           "sign), writes --count frames, one file each, numbered as --frames counts them.\n"
+           "OUTPUT - writes to standard output, in the format --format names.\n"
            "\n"
            "  --keys KEYS   types these viewer keys first, in order: space draws a frame,\n"
            "                2 top view, 3 perspective, z zoom in, Z zoom out, a pause,\n"
@@ -90,10 +152,13 @@ std::string usageText() {
            "  --frames N    then draws N frames and writes the one after them (default 0)\n"
            "  --seed S      seeds the generator behind r (default: the calendar time); the\n"
            "                seed used is printed on standard error\n"
-           "  --count M     frames of a movie (default: one full period of the curve)\n"
+           "  --count M     frames of a movie or a numbered OUTPUT (default: one full\n"
+           "                period of the curve)\n"
            "  --size WxH    the window's size in pixels (default 640x480)\n"
            "  --scale K     K times the size, every line width and point size: the same\n"
            "                picture at K times the resolution (default 1; PNG records 96*K dpi)\n"
+           "  --format F    the format, whatever OUTPUT's name: png, ppm, svg, pdf, eps, gif,\n"
+           "                webp, webm or mp4\n"
            "  --help        prints this text\n";
 }
 
@@ -102,6 +167,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     ExportOptions options;
     std::vector<std::string> outputs;
     bool countGiven = false;
+    std::optional<Format> formatGiven;
     auto fail = [&](const std::string& message) {
         result.error = message;
         return result;
@@ -130,7 +196,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
             hasValue = true;
         }
         const bool known = name == "--frames" || name == "--keys" || name == "--seed" ||
-                           name == "--count" || name == "--size" || name == "--scale";
+                           name == "--count" || name == "--size" || name == "--scale" ||
+                           name == "--format";
         if (!known) return fail("unknown option '" + name + "' (see --help)");
         if (!hasValue) {
             if (i + 1 >= argc) return fail(name + " needs a value");
@@ -156,6 +223,12 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                 return fail("--seed wants a whole number from 0 to 4294967295, not '" + value +
                             "'");
             options.seed = static_cast<uint32_t>(*n);
+        } else if (name == "--format") {
+            formatGiven = formatNamed(value);
+            if (!formatGiven)
+                return fail(
+                    "--format wants png, ppm, svg, pdf, eps, gif, webp, webm or mp4, not '" +
+                    value + "'");
         } else if (name == "--scale") {
             const auto n = wholeNumber(value, kMaxScale);
             if (!n || *n == 0)
@@ -188,7 +261,19 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     if (outputs.size() > 1) return fail("one OUTPUT file only, not '" + outputs[1] + "' too");
     options.output = outputs[0];
     std::string extension;
-    const std::optional<Format> format = formatOf(options.output, extension);
+    if (options.output == "-" && !formatGiven)
+        return fail("OUTPUT - (standard output) needs --format F");
+    NumberField field;
+    const std::string patternError =
+        options.output == "-" ? "" : parseNumberField(options.output, field);
+    if (!patternError.empty()) return fail(patternError);
+    options.numbered = field.at != std::string::npos;
+    std::optional<Format> format = formatOf(options.output, extension);
+    if (formatGiven) {
+        format = formatGiven;
+        for (const FormatName& f : kFormats)
+            if (f.format == *format) extension = f.extension;
+    }
     if (!format) {
         if (extension.empty())
             return fail("OUTPUT '" + options.output +
@@ -202,8 +287,11 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                     std::to_string(pixelWidth(options)) + "x" +
                     std::to_string(pixelHeight(options)) + ", more than " +
                     std::to_string(kMaxSide) + " a side");
-    if (countGiven && !isMovie(options.format))
-        return fail("--count needs a movie OUTPUT (.gif, .webp, .webm, .mp4)");
+    if (options.numbered && isMovie(options.format))
+        return fail("a numbered OUTPUT holds pictures (.png, .ppm, .svg, .pdf, .eps), not ." +
+                    extension);
+    if (countGiven && !isMovie(options.format) && !options.numbered)
+        return fail("--count needs a movie OUTPUT (.gif, .webp, .webm, .mp4) or a numbered one");
     if ((options.format == Format::mp4 || options.format == Format::webm) &&
         (pixelWidth(options) % 2 || pixelHeight(options) % 2))
         return fail("." + extension + " needs an even width and height, not " +

@@ -21,7 +21,8 @@ struct ExportOptions {
     std::optional<long> count;      // frames of a movie; a full period when not given
     int width = 640, height = 480;  // the window's size before scaling
     int scale = 1;                  // multiplies the size and every line width and point size
-    std::string output;
+    std::string output;             // "-" for standard output
+    bool numbered = false;          // output holds a frame number: one picture a file
     Format format = Format::png;
 };
 
@@ -41,6 +42,9 @@ inline int pixelWidth(const ExportOptions& o) {
 inline int pixelHeight(const ExportOptions& o) {
     return o.height * o.scale;
 }
+
+/// A numbered OUTPUT's name for this frame number.
+std::string numberedName(const std::string& pattern, long number);
 
 /// The text --help prints.
 std::string usageText();
