@@ -18,7 +18,8 @@ foreach(library vectormatrix randomizer)
             NAMELINK_COMPONENT dev)
 endforeach()
 install(TARGETS vectormatrix_headers EXPORT vectormatrixTargets)
-install(FILES vectormatrix/vectormatrix.h randomizer/randomizer.h
+install(FILES vectormatrix/vectormatrix.h vectormatrix/vectormatrix_fmt.h
+    vectormatrix/vectormatrix_format.h randomizer/randomizer.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vectormatrix COMPONENT dev)
 install(EXPORT vectormatrixTargets NAMESPACE vectormatrix:: DESTINATION ${config_dir}
     COMPONENT dev)

@@ -187,6 +187,8 @@ set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 # The library draws its vectors with glVertex, and its CMake package and pkg-config file ask
 # for OpenGL: libgl-dev has gl.pc and the libraries FindOpenGL looks for.
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS libgl-dev)
+# vectormatrix_fmt.h, the formatters for fmt, is for programs that use fmt.
+set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS libfmt-dev)
 set(CPACK_DEBIAN_DEV_DESCRIPTION "3-D vectors, matrices, spins and lines, and a seeded random generator
 The libraries vectormatrix and randomizer with their headers, a CMake
 package (find_package(vectormatrix)) and a pkg-config file (vectormatrix):

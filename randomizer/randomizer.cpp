@@ -5,21 +5,21 @@
 #include <cstdlib>
 #include <ctime>
 
-cRandomizer::cRandomizer() {
+cRandomizer::cRandomizer() noexcept {
     setSeedFromClock();
 }
 
-cRandomizer::cRandomizer(uint32_t s) {
+cRandomizer::cRandomizer(uint32_t s) noexcept {
     setSeed(s);
 }
 
-uint32_t cRandomizer::setSeedFromClock() {
+uint32_t cRandomizer::setSeedFromClock() noexcept {
     const uint32_t s = static_cast<uint32_t>(std::time(nullptr));
     setSeed(s);
     return s;
 }
 
-void cRandomizer::setSeed(uint32_t s) {
+void cRandomizer::setSeed(uint32_t s) noexcept {
     seed = s;
     state = s;
     std::srand(s);
@@ -30,7 +30,7 @@ static int32_t asSigned(uint32_t u) {
     return u <= 0x7FFFFFFFu ? int32_t(u) : -int32_t(~u) - 1;
 }
 
-int32_t cRandomizer::randomInt(int32_t lo, int32_t hi) {
+int32_t cRandomizer::randomInt(int32_t lo, int32_t hi) noexcept {
     if (lo == hi) return lo;
     if (lo > hi) {
         const int32_t t = lo;
@@ -44,13 +44,13 @@ int32_t cRandomizer::randomInt(int32_t lo, int32_t hi) {
     return asSigned(uint32_t(lo) + draw % span);
 }
 
-bool cRandomizer::randomBool(float p) {
+bool cRandomizer::randomBool(float p) noexcept {
     const uint32_t draw = nextDraw();
     if (p == 0.5f) return (draw & 1) != 0;
     return draw / 4294967296.0 < p;
 }
 
-float cRandomizer::randomReal(float lo, float hi) {
+float cRandomizer::randomReal(float lo, float hi) noexcept {
     const float span = hi - lo;
     // Finite bounds more than the largest float apart: the float span would be infinite and
     // every draw but the first infinite too.
@@ -61,20 +61,20 @@ float cRandomizer::randomReal(float lo, float hi) {
     return static_cast<float>(lo + f * span);
 }
 
-void cRandomizer::randomDiskPoint(float& x, float& y) {
+void cRandomizer::randomDiskPoint(float& x, float& y) noexcept {
     do {
         x = randomSignedFraction();
         y = randomSignedFraction();
     } while (double(x) * x + double(y) * y > 1.0);
 }
 
-void cRandomizer::randomCirclePoint(float& x, float& y) {
+void cRandomizer::randomCirclePoint(float& x, float& y) noexcept {
     const float angle = randomReal(0, 6.2831855f);
     x = static_cast<float>(std::cos(double(angle)));
     y = static_cast<float>(std::sin(double(angle)));
 }
 
-void cRandomizer::randomBallPoint(float& x, float& y, float& z) {
+void cRandomizer::randomBallPoint(float& x, float& y, float& z) noexcept {
     do {
         x = randomSignedFraction();
         y = randomSignedFraction();
@@ -82,7 +82,7 @@ void cRandomizer::randomBallPoint(float& x, float& y, float& z) {
     } while (double(x) * x + double(y) * y + double(z) * z > 1.0);
 }
 
-void cRandomizer::randomUnitVector(float& x, float& y, float& z) {
+void cRandomizer::randomUnitVector(float& x, float& y, float& z) noexcept {
     float length = 0;
     while (length <= 0.001) {
         randomBallPoint(x, y, z);
@@ -93,7 +93,7 @@ void cRandomizer::randomUnitVector(float& x, float& y, float& z) {
     z /= length;
 }
 
-float cRandomizer::mutateReal(float value, float lo, float hi, float strength) {
+float cRandomizer::mutateReal(float value, float lo, float hi, float strength) noexcept {
     if (strength == 1.0f) return randomReal(lo, hi);
     const float span = hi - lo;
     const float s = randomSignedFraction();
@@ -103,7 +103,7 @@ float cRandomizer::mutateReal(float value, float lo, float hi, float strength) {
     return r;
 }
 
-int32_t cRandomizer::mutateInt(int32_t value, int32_t lo, int32_t hi, float strength) {
+int32_t cRandomizer::mutateInt(int32_t value, int32_t lo, int32_t hi, float strength) noexcept {
     if (strength == 1.0f) return randomInt(lo, hi);
     const float span = static_cast<float>(int64_t(hi) - int64_t(lo));
     const float s = randomSignedFraction();
@@ -115,14 +115,14 @@ int32_t cRandomizer::mutateInt(int32_t value, int32_t lo, int32_t hi, float stre
     return static_cast<int32_t>(clamped);
 }
 
-cVector3 cRandomizer::randomCubePoint() {
+cVector3 cRandomizer::randomCubePoint() noexcept {
     const float z = randomFraction();
     const float y = randomFraction();
     const float x = randomFraction();
     return cVector3(x, y, z);
 }
 
-cVector3 cRandomizer::mutateVector(cVector3 v, float strength) {
+cVector3 cRandomizer::mutateVector(cVector3 v, float strength) noexcept {
     if (strength == 1.0f) return randomCubePoint();
     const cVector3 c = randomCubePoint();
     return (1.0f - strength) * v + strength * c;

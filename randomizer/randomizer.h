@@ -19,73 +19,75 @@ class VECTORMATRIX_API cRandomizer {
     uint32_t state;  // advances two steps per draw
 
     /// Seeded from the calendar time in whole seconds.
-    cRandomizer();
-    explicit cRandomizer(uint32_t seed);
+    cRandomizer() noexcept;
+    explicit cRandomizer(uint32_t seed) noexcept;
 
     /// Seeds from the calendar time in whole seconds (its low 32 bits) and returns that seed.
-    uint32_t setSeedFromClock();
+    uint32_t setSeedFromClock() noexcept;
     /// Restarts the sequence at s; also seeds the C runtime's rand() with s.
-    void setSeed(uint32_t s);
+    void setSeed(uint32_t s) noexcept;
 
     /// The raw 32-bit draw.
-    uint32_t randomUnsigned() { return nextDraw(); }
+    uint32_t randomUnsigned() noexcept { return nextDraw(); }
     /// A draw modulo n; 0 without drawing when n is 0.
-    uint32_t randomBelow(uint32_t n) { return n == 0 ? 0 : nextDraw() % n; }
+    uint32_t randomBelow(uint32_t n) noexcept { return n == 0 ? 0 : nextDraw() % n; }
     /// Between the bounds, both included, in either order; lo without drawing when they are
     /// equal. Over the whole int32 range the draw itself, read as a signed value.
-    int32_t randomInt(int32_t lo, int32_t hi);
+    int32_t randomInt(int32_t lo, int32_t hi) noexcept;
     /// True with probability p; p == 0.5 exactly tests the draw's lowest bit.
-    bool randomBool(float p);
+    bool randomBool(float p) noexcept;
     /// The draw's low 8 bits.
-    uint8_t randomByte() { return static_cast<uint8_t>(nextDraw() & 0xFF); }
+    uint8_t randomByte() noexcept { return static_cast<uint8_t>(nextDraw() & 0xFF); }
     /// The draw's low 16 bits modulo n; 0 without drawing when n is 0.
-    uint16_t randomShort(uint16_t n) {
+    uint16_t randomShort(uint16_t n) noexcept {
         return n == 0 ? 0 : static_cast<uint16_t>((nextDraw() & 0xFFFF) % n);
     }
 
     /// In [0, 1); as a float it can round up to 1.
-    float randomFraction() { return vectormatrix_detail::rounded(nextQuotient()); }
+    float randomFraction() noexcept { return vectormatrix_detail::rounded(nextQuotient()); }
     /// +1 when the draw's lowest bit is set, else -1.
-    float randomSign() { return (nextDraw() & 1) ? 1.0f : -1.0f; }
+    float randomSign() noexcept { return (nextDraw() & 1) ? 1.0f : -1.0f; }
     /// In [-1, 1), from the exact quotient.
-    float randomSignedFraction() { return vectormatrix_detail::rounded(2 * nextQuotient() - 1.0); }
+    float randomSignedFraction() noexcept {
+        return vectormatrix_detail::rounded(2 * nextQuotient() - 1.0);
+    }
     /// lo + f (hi - lo) with f = randomFraction() and the span as a float; bounds are not
     /// reordered. Finite bounds whose
     /// span overflows float take the span in double.
-    float randomReal(float lo, float hi);
+    float randomReal(float lo, float hi) noexcept;
 
     /// A point of the unit disk (x^2 + y^2 <= 1), by rejection.
-    void randomDiskPoint(float& x, float& y);
+    void randomDiskPoint(float& x, float& y) noexcept;
     /// A point on the unit circle.
-    void randomCirclePoint(float& x, float& y);
+    void randomCirclePoint(float& x, float& y) noexcept;
     /// A point of the unit ball, by rejection; x, y and z are redrawn together.
-    void randomBallPoint(float& x, float& y, float& z);
+    void randomBallPoint(float& x, float& y, float& z) noexcept;
     /// A unit vector: a ball point longer than 0.001, divided by its length.
-    void randomUnitVector(float& x, float& y, float& z);
+    void randomUnitVector(float& x, float& y, float& z) noexcept;
 
     /// value moved by up to strength times the range's width, clamped into [lo, hi];
     /// strength 1 is a fresh randomReal(lo, hi).
-    float mutateReal(float value, float lo, float hi, float strength);
+    float mutateReal(float value, float lo, float hi, float strength) noexcept;
     /// The same for integers; the sum is clamped while it is still real, then truncated.
-    int32_t mutateInt(int32_t value, int32_t lo, int32_t hi, float strength);
+    int32_t mutateInt(int32_t value, int32_t lo, int32_t hi, float strength) noexcept;
 
     /// Components in [0, 1), drawn z first, then y, then x.
-    cVector3 randomCubePoint();
+    cVector3 randomCubePoint() noexcept;
     /// (1 - strength) v + strength c for a cube point c; strength 1 is the cube point itself.
-    cVector3 mutateVector(cVector3 v, float strength);
+    cVector3 mutateVector(cVector3 v, float strength) noexcept;
 
     /// The process-wide generator, created with seed 1 on first use and never freed.
     static cRandomizer* sharedRandomizer();
 
   private:
-    uint32_t step() { return state = state * 214013u + 2531011u; }
-    uint32_t nextDraw() {
+    uint32_t step() noexcept { return state = state * 214013u + 2531011u; }
+    uint32_t nextDraw() noexcept {
         const uint32_t a = step();
         const uint32_t b = step();
         return (a & 0xFFFF0000u) | (b >> 16);
     }
     /// The draw over 2^32: exact in double, in [0, 1 - 2^-32].
-    double nextQuotient() { return nextDraw() / 4294967296.0; }
+    double nextQuotient() noexcept { return nextDraw() / 4294967296.0; }
 };
 
 #endif

@@ -16,7 +16,7 @@ group_bench=("${group_export[@]}" libbenchmark-dev libglm-dev libeigen3-dev valg
 group_docs=(cmake make doxygen)
 group_package=("${group_export[@]}" dpkg-dev file librsvg2-bin)
 group_test=("${group_bench[@]}" "${group_web[@]}" "${group_docs[@]}" "${group_package[@]}"
-  clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev
+  clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libfmt-dev
   xdotool imagemagick libxml2-utils poppler-utils ghostscript mandoc
   lintian desktop-file-utils appstream man-db
   chromium firefox-esr stress-ng

@@ -3,19 +3,19 @@
 
 #include <cmath>
 
-cVector3 cLine::project(const cVector3& point) const {
+cVector3 cLine::project(const cVector3& point) const noexcept {
     cVector3 w = point - origin;
     w -= (w % direction) * direction;
     return origin + w;
 }
 
-float cLine::distance(const cVector3& point) const {
+float cLine::distance(const cVector3& point) const noexcept {
     cVector3 w = point - origin;
     w -= (w % direction) * direction;
     return w.magnitude();
 }
 
-cVector3 cLine::intersect(const cLine& line) const {
+cVector3 cLine::intersect(const cLine& line) const noexcept {
     const float d = line.direction % direction;
     // Parallel (or nearly): a large reciprocal of d's sign stands in for 1 / d.
     float reciprocal;

@@ -8,11 +8,11 @@
 
 cMatrix3::cMatrix3(float v0, float v1, float v2, float v3, float v4, float v5, float v6, float v7,
                    float v8, float v9, float v10, float v11, float v12, float v13, float v14,
-                   float v15) {
+                   float v15) noexcept {
     set(v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15);
 }
 
-cMatrix3::cMatrix3(cVector3 xAxis, cVector3 yAxis, cVector3 zAxis, cVector3 origin) {
+cMatrix3::cMatrix3(cVector3 xAxis, cVector3 yAxis, cVector3 zAxis, cVector3 origin) noexcept {
     setIdentity();
     setColumn(0, xAxis);
     setColumn(1, yAxis);
@@ -20,7 +20,7 @@ cMatrix3::cMatrix3(cVector3 xAxis, cVector3 yAxis, cVector3 zAxis, cVector3 orig
     setColumn(3, origin);
 }
 
-void cMatrix3::setIdentity() {
+void cMatrix3::setIdentity() noexcept {
     using namespace vectormatrix_rows;
     store(elements, row(1, 0, 0, 0));
     store(elements + 4, row(0, 1, 0, 0));
@@ -30,16 +30,16 @@ void cMatrix3::setIdentity() {
 
 void cMatrix3::set(float v0, float v1, float v2, float v3, float v4, float v5, float v6, float v7,
                    float v8, float v9, float v10, float v11, float v12, float v13, float v14,
-                   float v15) {
+                   float v15) noexcept {
     const float values[16] = {v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15};
     set(values);
 }
 
-void cMatrix3::set(const float* values) {
+void cMatrix3::set(const float* values) noexcept {
     for (int k = 0; k < 16; k++) elements[4 * (k % 4) + k / 4] = values[k];
 }
 
-cVector3 cMatrix3::getColumn(int i) const {
+cVector3 cMatrix3::getColumn(int i) const noexcept {
     // The condition's text is the failure message, spacing included.
     // clang-format off
     VECTORMATRIX_CHECK(0<=i && i<= 3);
@@ -47,7 +47,7 @@ cVector3 cMatrix3::getColumn(int i) const {
     return cVector3(elements[i], elements[4 + i], elements[8 + i]);
 }
 
-void cMatrix3::orthonormalize() {
+void cMatrix3::orthonormalize() noexcept {
     cVector3 tan = getColumn(0);
     cVector3 norm = getColumn(1);
     tan.normalize();
@@ -60,7 +60,7 @@ void cMatrix3::orthonormalize() {
     setColumn(2, cross(tan, norm));
 }
 
-cMatrix3 cMatrix3::transpose() const {
+cMatrix3 cMatrix3::transpose() const noexcept {
     cMatrix3 t;
     for (int r = 0; r < 4; r++)
         for (int c = 0; c < 4; c++) t.elements[4 * r + c] = elements[4 * c + r];
@@ -68,7 +68,7 @@ cMatrix3 cMatrix3::transpose() const {
 }
 
 // Built without fused multiply-add, which would change these float sums.
-cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b) {
+cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b) noexcept {
     using namespace vectormatrix_rows;
     // Each element sums its products for k = 0 to 3 in order, from 0, the four columns of a row
     // side by side.
@@ -87,7 +87,7 @@ cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b) {
     return c;
 }
 
-cMatrix3 cMatrix3::inverse() const {
+cMatrix3 cMatrix3::inverse() const noexcept {
     using namespace vectormatrix_rows;
     const float* e = elements;
     // The running translations of the three rows side by side: lane i is row i's.
@@ -104,7 +104,7 @@ cMatrix3 cMatrix3::inverse() const {
     return r;
 }
 
-cMatrix3& cMatrix3::operator*=(const cMatrix3& b) {
+cMatrix3& cMatrix3::operator*=(const cMatrix3& b) noexcept {
     const cMatrix3 product = *this * b;
     copy(product);
     return *this;
@@ -122,19 +122,19 @@ static cMatrix3 planeRotation(float angle, int i, int j) {
     return m;
 }
 
-cMatrix3 xRotation(float angle) {
+cMatrix3 xRotation(float angle) noexcept {
     return planeRotation(angle, 1, 2);
 }
 
-cMatrix3 yRotation(float angle) {
+cMatrix3 yRotation(float angle) noexcept {
     return planeRotation(angle, 2, 0);
 }
 
-cMatrix3 zRotation(float angle) {
+cMatrix3 zRotation(float angle) noexcept {
     return planeRotation(angle, 0, 1);
 }
 
-cMatrix3 translation(const cVector3& v) {
+cMatrix3 translation(const cVector3& v) noexcept {
     cMatrix3 m;
     m.elements[3] = v.x;
     m.elements[7] = v.y;
@@ -142,11 +142,11 @@ cMatrix3 translation(const cVector3& v) {
     return m;
 }
 
-cMatrix3 scaling(float s) {
+cMatrix3 scaling(float s) noexcept {
     return scaling(s, s, s);
 }
 
-cMatrix3 scaling(float sx, float sy, float sz) {
+cMatrix3 scaling(float sx, float sy, float sz) noexcept {
     cMatrix3 m;
     m.elements[0] = sx;
     m.elements[5] = sy;

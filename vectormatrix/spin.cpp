@@ -9,11 +9,12 @@
 
 // Both constructors normalize the axis as a local and store it once: normalized in place, its
 // two 4-byte stores would be read back as one 8-byte load that waits for them.
-cSpin::cSpin(cVector3 v) : angle(v.magnitude()), axis(v.normalized()), dimension(3) {}
+cSpin::cSpin(cVector3 v) noexcept : angle(v.magnitude()), axis(v.normalized()), dimension(3) {}
 
-cSpin::cSpin(float angle, cVector3 axis) : angle(angle), axis(axis.normalized()), dimension(3) {}
+cSpin::cSpin(float angle, cVector3 axis) noexcept
+    : angle(angle), axis(axis.normalized()), dimension(3) {}
 
-cSpin::cSpin(float angle) : angle(angle), axis(0, 0, 1), dimension(2) {}
+cSpin::cSpin(float angle) noexcept : angle(angle), axis(0, 0, 1), dimension(2) {}
 
 namespace {
 
@@ -90,7 +91,7 @@ bool fastSinCos(double x, double& sine, double& cosine) {
 
 }  // namespace
 
-cMatrix3 rotation(const cSpin& spin) {
+cMatrix3 rotation(const cSpin& spin) noexcept {
     using namespace vectormatrix_rows;
     cMatrix3 m;
     if (spin.getAngle() == 0) return m;
@@ -113,7 +114,7 @@ cMatrix3 rotation(const cSpin& spin) {
     return m;
 }
 
-cMatrix3 rotationBetween(const cVector3& from, const cVector3& to) {
+cMatrix3 rotationBetween(const cVector3& from, const cVector3& to) noexcept {
     const float angle = angleBetween(from, to);
     if (angle == 0) return cMatrix3();
     cVector3 axis = cross(from, to);
@@ -133,12 +134,12 @@ cMatrix3 rotationBetween(const cVector3& from, const cVector3& to) {
     return rotation(cSpin(angle, axis));
 }
 
-cVector3 cVector3::turn(const cSpin& spin) {
+cVector3 cVector3::turn(const cSpin& spin) noexcept {
     if (spin.getAngle() == 0) return *this;
     transform(rotation(spin));
     return *this;
 }
 
-cVector3 cVector3::turn(float angle) {
+cVector3 cVector3::turn(float angle) noexcept {
     return turn(cSpin(angle));
 }

@@ -20,28 +20,28 @@ void vectormatrixAssertFailed(const char* condition, int line) {
     std::abort();
 }
 
-void cVector3::glVertex() const {
+void cVector3::glVertex() const noexcept {
     glVertex3d(x, y, z);
 }
 
 // The header's formulas, compiled here with the library's flags.
-float vectormatrix_detail::length(float x, float y, float z) {
+float vectormatrix_detail::length(float x, float y, float z) noexcept {
     return cVector3(x, y, z).magnitude();
 }
 
-float vectormatrix_detail::dot(const cVector3& a, const cVector3& b) {
+float vectormatrix_detail::dot(const cVector3& a, const cVector3& b) noexcept {
     return a % b;
 }
 
-cVector3 vectormatrix_detail::cross(const cVector3& a, const cVector3& b) {
+cVector3 vectormatrix_detail::cross(const cVector3& a, const cVector3& b) noexcept {
     return ::cross(a, b);
 }
 
-float cVector3::distance(const cVector3& v) const {
+float cVector3::distance(const cVector3& v) const noexcept {
     return ::distance(*this, v);
 }
 
-float distance(const cVector3& a, const cVector3& b) {
+float distance(const cVector3& a, const cVector3& b) noexcept {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return static_cast<float>(std::sqrt(double(dx) * dx + double(dy) * dy + double(dz) * dz));
 }
@@ -50,7 +50,7 @@ static double doubleLength(const cVector3& v) {
     return std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
 }
 
-void cVector3::divideByDoubleLength() {
+void cVector3::divideByDoubleLength() noexcept {
     // Infinite components stay infinite in double, and divide to NaN as they would by m.
     const double d = doubleLength(*this);
     x = static_cast<float>(x / d);
@@ -58,7 +58,7 @@ void cVector3::divideByDoubleLength() {
     z = static_cast<float>(z / d);
 }
 
-float angleBetween(const cVector3& a, const cVector3& b) {
+float angleBetween(const cVector3& a, const cVector3& b) noexcept {
     const float ma = a.magnitude(), mb = b.magnitude();
     if (ma == 0 || mb == 0) return 0;
     const double dot = double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
@@ -72,7 +72,7 @@ float angleBetween(const cVector3& a, const cVector3& b) {
     return static_cast<float>(std::acos(double(c)));
 }
 
-float cVector3::planarAngle() const {
+float cVector3::planarAngle() const noexcept {
     const double twoPi = 6.28318530717958;
     float a = static_cast<float>(std::atan2(double(y), double(x)));
     if (a < 0) a = static_cast<float>(a + twoPi);

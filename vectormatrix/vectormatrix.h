@@ -45,6 +45,10 @@
 #define ORBITREL_VECTORMATRIX_H
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <iosfwd>
 
 #if defined(__i386__) && !defined(__SSE2_MATH__)
@@ -104,7 +108,7 @@ inline float held(float v) {
 }
 
 /// The length of (x, y, z), out of line: for x87 callers.
-VECTORMATRIX_API float length(float x, float y, float z);
+VECTORMATRIX_API float length(float x, float y, float z) noexcept;
 
 }  // namespace vectormatrix_detail
 
@@ -121,28 +125,31 @@ class VECTORMATRIX_API cVector3 {
     float x, y, z;
 
     /// The zero vector.
-    constexpr cVector3() : x(0), y(0), z(0) {}
+    constexpr cVector3() noexcept : x(0), y(0), z(0) {}
     /// The vector (x, y, z), stored unchanged.
-    constexpr cVector3(float x, float y, float z) : x(x), y(y), z(z) {}
+    constexpr cVector3(float x, float y, float z) noexcept : x(x), y(y), z(z) {}
     cVector3(const cVector3&) = default;
 
     /// Copies v and returns a copy of the new value (not a reference to the receiver).
-    cVector3 operator=(const cVector3& v) {
+    constexpr cVector3 operator=(const cVector3& v) noexcept {
         x = v.x;
         y = v.y;
         z = v.z;
         return *this;
     }
 
-    float getX() const { return x; }
-    float getY() const { return y; }
-    float getZ() const { return z; }
+    /// The x component.
+    constexpr float getX() const noexcept { return x; }
+    /// The y component.
+    constexpr float getY() const noexcept { return y; }
+    /// The z component.
+    constexpr float getZ() const noexcept { return z; }
 
     /// Emits the vector as one glVertex3d; only between the caller's glBegin and glEnd.
-    void glVertex() const;
+    void glVertex() const noexcept;
 
     /// Length, summed in double.
-    float magnitude() const {
+    float magnitude() const noexcept {
 #ifdef ORBITREL_VECTORMATRIX_X87
         return vectormatrix_detail::length(x, y, z);
 #else
@@ -152,7 +159,7 @@ class VECTORMATRIX_API cVector3 {
     }
 
     /// Normalizes in place and returns a copy; shorter than TINY becomes (1, 0, 0).
-    cVector3 normalize() {
+    cVector3 normalize() noexcept {
         normalizeGetMagnitude();
         return *this;
     }
@@ -160,7 +167,7 @@ class VECTORMATRIX_API cVector3 {
     /// Normalizes in place; returns the length before, or 0 when it became (1, 0, 0). A finite
     /// vector longer than the largest float (whose length is infinite as a float) is divided by
     /// its double length instead, so it still comes out of unit length.
-    float normalizeGetMagnitude() {
+    float normalizeGetMagnitude() noexcept {
         const float m = magnitude();
         if (double(m) >= TINY) {
             if (std::isinf(m)) {
@@ -180,13 +187,13 @@ class VECTORMATRIX_API cVector3 {
     }
 
     /// A unit copy of the receiver, (1, 0, 0) when it is shorter than TINY; the receiver stays.
-    cVector3 normalized() const {
+    cVector3 normalized() const noexcept {
         cVector3 v(*this);
         return v.normalize();
     }
 
     /// Subtracts v in place and returns a copy of the new value.
-    cVector3 operator-=(const cVector3& v) {
+    cVector3 operator-=(const cVector3& v) noexcept {
         using vectormatrix_detail::held;
         x = held(x - v.x);
         y = held(y - v.y);
@@ -195,7 +202,7 @@ class VECTORMATRIX_API cVector3 {
     }
 
     /// Divides in place and returns a copy; a divisor with |s| below TINY leaves it unchanged.
-    cVector3 operator/=(float s) {
+    cVector3 operator/=(float s) noexcept {
         if (std::fabs(double(s)) >= TINY) {
             using vectormatrix_detail::held;
             x = held(x / s);
@@ -206,21 +213,21 @@ class VECTORMATRIX_API cVector3 {
     }
 
     /// Distance between the points.
-    float distance(const cVector3& v) const;
+    float distance(const cVector3& v) const noexcept;
 
     /// Angle of the projection on the xy-plane from +x, counterclockwise seen from +z, in
     /// [0, 2 pi); 0 on the z axis.
-    float planarAngle() const;
+    float planarAngle() const noexcept;
 
     /// (-y, x, 0): the projection on the xy-plane turned a quarter about +z, not normalized;
     /// (1, 0, 0) on the z axis.
-    cVector3 planarPerpendicular() const {
+    constexpr cVector3 planarPerpendicular() const noexcept {
         if (x != 0 || y != 0) return cVector3(-y, x, 0);
         return cVector3(1, 0, 0);
     }
 
     /// Sets components below TINY in magnitude to 0; returns a copy of the new value.
-    cVector3 zeroTinyComponents() {
+    cVector3 zeroTinyComponents() noexcept {
         if (!(std::fabs(double(x)) >= TINY)) x = 0;
         if (!(std::fabs(double(y)) >= TINY)) y = 0;
         if (!(std::fabs(double(z)) >= TINY)) z = 0;
@@ -228,7 +235,7 @@ class VECTORMATRIX_API cVector3 {
     }
 
     /// Rescales to length |s|, reversed for negative s; a vector below TINY becomes (s, 0, 0).
-    void setMagnitude(float s) {
+    void setMagnitude(float s) noexcept {
         normalize();
         x = vectormatrix_detail::product(s, x);
         y = vectormatrix_detail::product(s, y);
@@ -236,51 +243,51 @@ class VECTORMATRIX_API cVector3 {
     }
 
     /// Becomes m times itself, as a point (the translation applies); returns the receiver.
-    cVector3& transform(const cMatrix3& m);
+    cVector3& transform(const cMatrix3& m) noexcept;
 
     /// Turns about the spin's axis by its angle and returns a copy; an angle of exactly 0 leaves
     /// it bit for bit as it was.
-    cVector3 turn(const cSpin& spin);
+    cVector3 turn(const cSpin& spin) noexcept;
     /// Turns about +z by the angle; returns a copy of the new value.
-    cVector3 turn(float angle);
+    cVector3 turn(float angle) noexcept;
 
   private:
-    void divideByDoubleLength();
+    void divideByDoubleLength() noexcept;
 };
 
-inline cVector3 operator+(const cVector3& a, const cVector3& b) {
+inline cVector3 operator+(const cVector3& a, const cVector3& b) noexcept {
     using vectormatrix_detail::held;
     return cVector3(held(a.x + b.x), held(a.y + b.y), held(a.z + b.z));
 }
 
-inline cVector3 operator-(const cVector3& a, const cVector3& b) {
+inline cVector3 operator-(const cVector3& a, const cVector3& b) noexcept {
     using vectormatrix_detail::held;
     return cVector3(held(a.x - b.x), held(a.y - b.y), held(a.z - b.z));
 }
 
-inline cVector3 operator*(float s, const cVector3& v) {
+inline cVector3 operator*(float s, const cVector3& v) noexcept {
     using vectormatrix_detail::product;
     return cVector3(product(s, v.x), product(s, v.y), product(s, v.z));
 }
 
-inline cVector3 operator*(const cVector3& v, float s) {
+inline cVector3 operator*(const cVector3& v, float s) noexcept {
     return s * v;
 }
 
 /// Component-wise quotient with no guard: a zero divisor gives IEEE infinities or NaN.
-inline cVector3 operator/(const cVector3& v, float s) {
+inline cVector3 operator/(const cVector3& v, float s) noexcept {
     using vectormatrix_detail::held;
     return cVector3(held(v.x / s), held(v.y / s), held(v.z / s));
 }
 
 namespace vectormatrix_detail {
 /// The dot product and the cross product out of line: for x87 callers.
-VECTORMATRIX_API float dot(const cVector3& a, const cVector3& b);
-VECTORMATRIX_API cVector3 cross(const cVector3& a, const cVector3& b);
+VECTORMATRIX_API float dot(const cVector3& a, const cVector3& b) noexcept;
+VECTORMATRIX_API cVector3 cross(const cVector3& a, const cVector3& b) noexcept;
 }  // namespace vectormatrix_detail
 
 /// Dot product, summed x, y, z in double.
-inline float operator%(const cVector3& a, const cVector3& b) {
+inline float operator%(const cVector3& a, const cVector3& b) noexcept {
 #ifdef ORBITREL_VECTORMATRIX_X87
     return vectormatrix_detail::dot(a, b);
 #else
@@ -289,7 +296,7 @@ inline float operator%(const cVector3& a, const cVector3& b) {
 }
 
 /// Right-handed cross product a x b; each component in double, then float.
-inline cVector3 cross(const cVector3& a, const cVector3& b) {
+inline cVector3 cross(const cVector3& a, const cVector3& b) noexcept {
 #ifdef ORBITREL_VECTORMATRIX_X87
     return vectormatrix_detail::cross(a, b);
 #else
@@ -301,12 +308,12 @@ inline cVector3 cross(const cVector3& a, const cVector3& b) {
 }
 
 /// Distance between the points a and b; the same in either order.
-VECTORMATRIX_API float distance(const cVector3& a, const cVector3& b);
+VECTORMATRIX_API float distance(const cVector3& a, const cVector3& b) noexcept;
 
 /// Angle between the directions, in [0, pi]; 0 when either has zero length. The cosine is
 /// clamped into [-1, 1]; from float lengths, the angle of a vector with itself can be slightly
 /// above 0. Lengths beyond the largest float are taken in double.
-VECTORMATRIX_API float angleBetween(const cVector3& a, const cVector3& b);
+VECTORMATRIX_API float angleBetween(const cVector3& a, const cVector3& b) noexcept;
 
 /// A random unit vector from the shared generator, which it advances.
 VECTORMATRIX_API cVector3 randomDirection();
@@ -316,64 +323,66 @@ class VECTORMATRIX_API cMatrix3 {
     float elements[16];  // row by row
 
     /// The identity.
-    cMatrix3() { setIdentity(); }
+    cMatrix3() noexcept { setIdentity(); }
     /// The 16 values column by column: the first four are column 0 from row 0 down.
     cMatrix3(float v0, float v1, float v2, float v3, float v4, float v5, float v6, float v7,
-             float v8, float v9, float v10, float v11, float v12, float v13, float v14, float v15);
+             float v8, float v9, float v10, float v11, float v12, float v13, float v14,
+             float v15) noexcept;
     /// 16 consecutive floats, column by column.
-    explicit cMatrix3(const float* values) { set(values); }
+    explicit cMatrix3(const float* values) noexcept { set(values); }
     /// Columns 0 to 3 from the axes and the origin; row 3 is (0, 0, 0, 1).
-    cMatrix3(cVector3 xAxis, cVector3 yAxis, cVector3 zAxis, cVector3 origin);
+    cMatrix3(cVector3 xAxis, cVector3 yAxis, cVector3 zAxis, cVector3 origin) noexcept;
     cMatrix3(const cMatrix3&) = default;
-    cMatrix3& operator=(const cMatrix3&) = default;
+    cMatrix3& operator=(const cMatrix3&) noexcept = default;
 
-    void setIdentity();
+    void setIdentity() noexcept;
     /// The 16 values column by column (value k goes to row k mod 4, column k div 4).
     void set(float v0, float v1, float v2, float v3, float v4, float v5, float v6, float v7,
-             float v8, float v9, float v10, float v11, float v12, float v13, float v14, float v15);
+             float v8, float v9, float v10, float v11, float v12, float v13, float v14,
+             float v15) noexcept;
     /// 16 consecutive floats, column by column.
-    void set(const float* values);
-    void copy(const cMatrix3& m) {
+    void set(const float* values) noexcept;
+    void copy(const cMatrix3& m) noexcept {
         for (int i = 0; i < 16; i++) elements[i] = m.elements[i];
     }
 
     /// Rows 0 to 2 of column i; asserts 0 <= i <= 3.
-    cVector3 getColumn(int i) const;
+    cVector3 getColumn(int i) const noexcept;
     /// Rows 0 to 2 of column i; an index outside 0 to 3 writes nothing.
-    void setColumn(int i, const cVector3& v) {
+    void setColumn(int i, const cVector3& v) noexcept {
         if (i < 0 || i > 3) return;
         elements[i] = v.x;
         elements[4 + i] = v.y;
         elements[8 + i] = v.z;
     }
     /// Length of column 0.
-    float xAxisLength() const { return getColumn(0).magnitude(); }
+    float xAxisLength() const noexcept { return getColumn(0).magnitude(); }
 
     /// Gram-Schmidt on columns 0 and 1, column 2 their right-handed completion; columns 0 and 1
     /// must not be parallel (asserted). Column 3 and row 3 stay.
-    void orthonormalize();
+    void orthonormalize() noexcept;
     /// The inverse of a rigid motion: the 3-by-3 block transposed, the translation turned back.
     /// Applied as it is to any matrix, so it is the true inverse only of rotations.
-    cMatrix3 inverse() const;
-    cMatrix3 transpose() const;
-    cMatrix3 inverseTranspose() const { return inverse().transpose(); }
+    cMatrix3 inverse() const noexcept;
+    cMatrix3 transpose() const noexcept;
+    cMatrix3 inverseTranspose() const noexcept { return inverse().transpose(); }
     /// Adds v to the translation.
-    void translate(const cVector3& v) {
+    void translate(const cVector3& v) noexcept {
         using vectormatrix_detail::held;
         elements[3] = held(elements[3] + v.x);
         elements[7] = held(elements[7] + v.y);
         elements[11] = held(elements[11] + v.z);
     }
     /// Becomes itself times b (formed in a temporary, so b may be the receiver).
-    cMatrix3& operator*=(const cMatrix3& b);
+    cMatrix3& operator*=(const cMatrix3& b) noexcept;
 };
 
 /// The affine product: rows 0 to 2 summed over all four k, each partial sum rounded to float;
 /// row 3 of the result is (0, 0, 0, 1) whatever the operands' rows 3 hold.
-VECTORMATRIX_API cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b);
+VECTORMATRIX_API cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b) noexcept;
 
 /// m applied to the point v: the translation applies.
-inline cVector3 operator*(const cMatrix3& m, const cVector3& v) {
+inline cVector3 operator*(const cMatrix3& m, const cVector3& v) noexcept {
     using vectormatrix_detail::held;
     using vectormatrix_detail::product;
     const float* e = m.elements;
@@ -383,7 +392,7 @@ inline cVector3 operator*(const cMatrix3& m, const cVector3& v) {
         held(held(held(product(e[8], v.x) + product(e[9], v.y)) + product(e[10], v.z)) + e[11]));
 }
 
-inline cVector3& cVector3::transform(const cMatrix3& m) {
+inline cVector3& cVector3::transform(const cMatrix3& m) noexcept {
     const cVector3 v = m * *this;  // all three from the old components
     x = v.x;
     y = v.y;
@@ -392,26 +401,28 @@ inline cVector3& cVector3::transform(const cMatrix3& m) {
 }
 
 /// Rotations by the right-hand rule about the axes; angles in radians.
-VECTORMATRIX_API cMatrix3 xRotation(float angle);
-VECTORMATRIX_API cMatrix3 yRotation(float angle);
-VECTORMATRIX_API cMatrix3 zRotation(float angle);
-VECTORMATRIX_API cMatrix3 translation(const cVector3& v);
-VECTORMATRIX_API cMatrix3 scaling(float s);
-VECTORMATRIX_API cMatrix3 scaling(float sx, float sy, float sz);
+VECTORMATRIX_API cMatrix3 xRotation(float angle) noexcept;
+VECTORMATRIX_API cMatrix3 yRotation(float angle) noexcept;
+VECTORMATRIX_API cMatrix3 zRotation(float angle) noexcept;
+VECTORMATRIX_API cMatrix3 translation(const cVector3& v) noexcept;
+VECTORMATRIX_API cMatrix3 scaling(float s) noexcept;
+VECTORMATRIX_API cMatrix3 scaling(float sx, float sy, float sz) noexcept;
 
 class VECTORMATRIX_API cSpin {
   public:
     /// A rotation vector: its length is the angle, its direction the axis ((1, 0, 0) below TINY).
-    explicit cSpin(cVector3 v);
+    explicit cSpin(cVector3 v) noexcept;
     /// angle about axis, normalized ((1, 0, 0) below TINY).
-    cSpin(float angle, cVector3 axis);
+    cSpin(float angle, cVector3 axis) noexcept;
     /// angle about +z; dimension 2.
-    explicit cSpin(float angle);
+    explicit cSpin(float angle) noexcept;
 
-    float getAngle() const { return angle; }
-    cVector3 getAxis() const { return axis; }
+    /// The angle in radians, as stored.
+    float getAngle() const noexcept { return angle; }
+    /// The axis, as stored.
+    cVector3 getAxis() const noexcept { return axis; }
     /// 3 for a spin made from a vector or an axis, 2 for one about z from an angle alone.
-    int getDimension() const { return dimension; }
+    int getDimension() const noexcept { return dimension; }
 
   private:
     float angle;
@@ -423,13 +434,13 @@ class VECTORMATRIX_API cSpin {
 
 /// The spin's rotation matrix (Rodrigues' form, the axis used as stored); the identity when the
 /// angle is exactly 0.
-VECTORMATRIX_API cMatrix3 rotation(const cSpin& spin);
+VECTORMATRIX_API cMatrix3 rotation(const cSpin& spin) noexcept;
 
 /// The rotation that turns the direction of from into that of to, about an axis perpendicular
 /// to both; the identity when either is zero or their angle comes out as 0. Opposite
 /// directions get a half-turn about an axis perpendicular to from: the x axis when from is
 /// perpendicular to it.
-VECTORMATRIX_API cMatrix3 rotationBetween(const cVector3& from, const cVector3& to);
+VECTORMATRIX_API cMatrix3 rotationBetween(const cVector3& from, const cVector3& to) noexcept;
 
 class VECTORMATRIX_API cLine {
   public:
@@ -437,24 +448,26 @@ class VECTORMATRIX_API cLine {
     cVector3 direction;  // unit length by contract; also the plane's normal
 
     /// Through the origin along +x.
-    cLine() : origin(), direction(1, 0, 0) {}
+    constexpr cLine() noexcept : origin(), direction(1, 0, 0) {}
     /// Stores both as given: direction should be of unit length.
-    cLine(const cVector3& origin, const cVector3& direction)
+    constexpr cLine(const cVector3& origin, const cVector3& direction) noexcept
         : origin(origin), direction(direction) {}
     /// The line from a through b, its direction normalized ((1, 0, 0) when a and b coincide).
-    static cLine through(const cVector3& a, const cVector3& b) {
+    static cLine through(const cVector3& a, const cVector3& b) noexcept {
         return cLine(a, (b - a).normalized());
     }
 
     /// Where line meets this plane. A line parallel to the plane (|cos| below TINY) meets it
     /// far out: at 1e9 times its origin's distance along the line, dropped onto the plane.
-    cVector3 intersect(const cLine& line) const;
+    cVector3 intersect(const cLine& line) const noexcept;
     /// The foot of point on this plane.
-    cVector3 project(const cVector3& point) const;
+    cVector3 project(const cVector3& point) const noexcept;
     /// Distance of point from this line, never negative.
-    float distance(const cVector3& point) const;
+    float distance(const cVector3& point) const noexcept;
     /// Signed distance of point from this plane, positive on the side direction points into.
-    float signedDistance(const cVector3& point) const { return (point - origin) % direction; }
+    float signedDistance(const cVector3& point) const noexcept {
+        return (point - origin) % direction;
+    }
 };
 
 // Text form: the numbers alone, separated by single spaces. A vector is x y z; a matrix its 16
@@ -485,5 +498,97 @@ VECTORMATRIX_API std::ostream& operator<<(std::ostream& os, const cSpin& spin);
 VECTORMATRIX_API std::istream& operator>>(std::istream& is, cSpin& spin);
 
 #undef ORBITREL_VECTORMATRIX_X87
+
+// Comparison and hashing ----------------------------------------------------------------------
+// Values compare component by component with the floats' own ==: +0 equals -0, and a NaN
+// component equals nothing, so a value holding one is unequal even to itself. The hashes agree
+// with that: equal values hash alike (-0 is hashed as +0). A value with a NaN component can be
+// stored in an unordered container but never found again: such keys are unusable.
+
+/// True when x, y and z are equal as floats.
+constexpr bool operator==(const cVector3& a, const cVector3& b) noexcept {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+/// Not ==: true when any component differs, or is a NaN.
+constexpr bool operator!=(const cVector3& a, const cVector3& b) noexcept {
+    return !(a == b);
+}
+
+/// True when all 16 elements are equal as floats.
+inline bool operator==(const cMatrix3& a, const cMatrix3& b) noexcept {
+    for (int i = 0; i < 16; i++)
+        if (!(a.elements[i] == b.elements[i])) return false;
+    return true;
+}
+/// Not ==: true when any element differs, or is a NaN.
+inline bool operator!=(const cMatrix3& a, const cMatrix3& b) noexcept {
+    return !(a == b);
+}
+
+/// True when angle, axis and dimension are equal: a spin about z from an angle alone
+/// (dimension 2) differs from the same spin given with the axis (dimension 3).
+inline bool operator==(const cSpin& a, const cSpin& b) noexcept {
+    return a.getAngle() == b.getAngle() && a.getAxis() == b.getAxis() &&
+           a.getDimension() == b.getDimension();
+}
+/// Not ==: true when angle, axis or dimension differ, or a component is a NaN.
+inline bool operator!=(const cSpin& a, const cSpin& b) noexcept {
+    return !(a == b);
+}
+
+namespace vectormatrix_detail {
+
+/// The bits of f, with -0 read as +0: the hash of values that compare equal.
+inline std::size_t floatHash(float f) noexcept {
+    if (f == 0) f = 0;
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+/// seed with the hash h mixed in, order-sensitive.
+inline std::size_t hashCombine(std::size_t seed, std::size_t h) noexcept {
+    return seed ^ (h + static_cast<std::size_t>(0x9E3779B97F4A7C15ull) + (seed << 6) + (seed >> 2));
+}
+
+}  // namespace vectormatrix_detail
+
+namespace std {
+
+/// Hash of a vector from its components, for unordered containers; agrees with ==.
+template <>
+struct hash<cVector3> {
+    /// Agrees with ==: -0 hashes as +0.
+    std::size_t operator()(const cVector3& v) const noexcept {
+        using namespace vectormatrix_detail;
+        return hashCombine(hashCombine(floatHash(v.x), floatHash(v.y)), floatHash(v.z));
+    }
+};
+
+/// Hash of a matrix from its 16 elements; agrees with ==.
+template <>
+struct hash<cMatrix3> {
+    /// Agrees with ==: -0 hashes as +0.
+    std::size_t operator()(const cMatrix3& m) const noexcept {
+        using namespace vectormatrix_detail;
+        std::size_t h = 0;
+        for (float e : m.elements) h = hashCombine(h, floatHash(e));
+        return h;
+    }
+};
+
+/// Hash of a spin from its angle, axis and dimension; agrees with ==.
+template <>
+struct hash<cSpin> {
+    /// Agrees with ==: -0 hashes as +0.
+    std::size_t operator()(const cSpin& s) const noexcept {
+        using namespace vectormatrix_detail;
+        const std::size_t h =
+            hashCombine(floatHash(s.getAngle()), std::hash<cVector3>()(s.getAxis()));
+        return hashCombine(h, static_cast<std::size_t>(s.getDimension()));
+    }
+};
+
+}  // namespace std
 
 #endif

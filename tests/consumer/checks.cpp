@@ -10,6 +10,7 @@
 #include <cmath>
 #include <iostream>
 #include <sstream>
+#include <unordered_set>
 
 int consumerChecks(const char* who) {
     int failures = 0;
@@ -34,6 +35,11 @@ int consumerChecks(const char* who) {
     cVector3 back;
     text >> back;
     check(text.str() == "0.5 -1 2.25" && back.getZ() == 2.25f, "text round trip");
+
+    const std::unordered_set<cVector3> points = {cVector3(0, 1, 2)};
+    check(points.count(cVector3(-0.0f, 1, 2)) == 1 && cMatrix3() == cMatrix3() &&
+              cSpin(1.0f) != cSpin(1.0f, cVector3::ZAXIS),
+          "comparison and hashing");
 
     cRandomizer r(1);
     check(r.randomUnsigned() == 2738211u, "the generator's first draw from seed 1");

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+/// \file
+/// fmt formatters for cVector3, cMatrix3 and cSpin: fmt::format("{}", v) gives the text that
+/// `std::cout << v` writes (the numbers alone, separated by single spaces, at most 6 significant
+/// digits). A format spec applies to that text as a whole, as to a string: "{:>30}" aligns it.
+/// Include this header where fmt (version 9 or later, Debian's libfmt-dev) is available; the
+/// library itself needs no fmt.
+#ifndef ORBITREL_VECTORMATRIX_FMT_H
+#define ORBITREL_VECTORMATRIX_FMT_H
+
+#include <vectormatrix.h>
+
+#include <fmt/ostream.h>
+
+/// Formats a vector as its stream text.
+template <>
+struct fmt::formatter<cVector3> : fmt::ostream_formatter {};
+/// Formats a matrix as its stream text: its 16 elements row by row.
+template <>
+struct fmt::formatter<cMatrix3> : fmt::ostream_formatter {};
+/// Formats a spin as its stream text: angle, axis and dimension.
+template <>
+struct fmt::formatter<cSpin> : fmt::ostream_formatter {};
+
+#endif
