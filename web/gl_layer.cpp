@@ -143,6 +143,13 @@ void addClip(const double mvp[16], const std::vector<Vertex>& list) {
     }
 }
 
+// A vertex on the near plane (the top view's box has a face on it) may come out of the products a
+// rounding step in front of it; GL keeps such a vertex, so the cut keeps it too. distance is the
+// vertex's clip z measured from the plane, w its clip w.
+double onPlane(double distance, double w) {
+    return distance < 0 && distance > -1e-6 * std::fabs(w) ? 0 : distance;
+}
+
 // Lines wider than one pixel, as GL 1.x rasterizes them without antialiasing: each segment is
 // widened by the width along the minor axis of its direction on screen (vertically for a line
 // that runs more across than up). The quads are computed in normalized device coordinates; their
@@ -155,7 +162,7 @@ void addWideLines(const double mvp[16], int width) {
         const Vertex& vb = lines[i + 1];
         Clip a = transform(mvp, va), b = transform(mvp, vb);
         // Cut at the near plane first, so that no end has w <= 0 when divided.
-        const double da = a.z + a.w, db = b.z + b.w;
+        const double da = onPlane(a.z + a.w, a.w), db = onPlane(b.z + b.w, b.w);
         if (da < 0 && db < 0) continue;
         if (da < 0) a = mix(a, b, da / (da - db));
         if (db < 0) b = mix(b, a, db / (db - da));

@@ -114,6 +114,7 @@ class GlLayerTest : public ::testing::Test {
         viewport = {0, 0, 640, 480};
         layerShadeModel(GL_FLAT);
         layerLineWidth(1);
+        layerSetPixelRatio(1);
     }
 };
 
@@ -271,6 +272,54 @@ TEST_F(GlLayerTest, WideLinesAreWidenedAcrossTheirMinorAxisInPixels) {
             EXPECT_EQ(v[i].w, 1.0f);
         }
     }
+}
+
+// Widths are in CSS pixels: at a pixel ratio of 2 the box's 1-pixel edges are 2 device pixels wide
+// and the axes' 3 are 6, as in the frame drawn at twice the size natively.
+TEST_F(GlLayerTest, WidthsAreScaledByThePixelRatio) {
+    const struct {
+        double ratio;
+        float width;
+        double halfWidth;  // in device pixels; 0 for a thin line
+    } cases[] = {{1, 1, 0}, {2, 1, 1}, {2, 3, 3}, {1.25, 1, 0}, {3, 2, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("ratio " + std::to_string(c.ratio) + ", width " + std::to_string(c.width));
+        SetUp();
+        layerSetPixelRatio(c.ratio);
+        layerLineWidth(c.width);
+        layerBegin(GL_LINES);
+        layerVertex3f(-0.5f, 0, 0);
+        layerVertex3f(0.5f, 0, 0);
+        layerEnd();
+        layerFlush();
+        ASSERT_EQ(drawn.size(), 1u);
+        if (c.halfWidth == 0) {
+            EXPECT_EQ(drawn[0].mode, GL_LINES);
+            continue;
+        }
+        ASSERT_EQ(drawn[0].mode, GL_TRIANGLES);
+        EXPECT_FLOAT_EQ(drawn[0].vertices[1].y - drawn[0].vertices[0].y,
+                        float(2 * c.halfWidth * 2 / 480));
+    }
+}
+
+// The top view's box has faces on its near and far planes; its wide edges stay, as GL keeps them.
+TEST_F(GlLayerTest, WideLinesOnTheNearAndFarPlanesAreKept) {
+    // glOrtho(-4, 4, -3, 3, -3, 3), with -1/3 rounded to float as GL stores it.
+    projection = {0.25f, 0, 0, 0, 0, 1 / 3.0f, 0, 0, 0, 0, -1 / 3.0f, 0, 0, 0, 0, 1};
+    layerLineWidth(2);
+    for (const float z : {3.0f, -3.0f}) {
+        layerBegin(GL_LINE_LOOP);
+        layerVertex3f(-4, -3, z);
+        layerVertex3f(4, -3, z);
+        layerVertex3f(4, 3, z);
+        layerVertex3f(-4, 3, z);
+        layerEnd();
+    }
+    layerFlush();
+    ASSERT_EQ(drawn.size(), 1u);
+    ASSERT_EQ(drawn[0].vertices.size(), 8 * 6u);
+    for (const Vertex& v : drawn[0].vertices) EXPECT_EQ(std::fabs(v.z), 1.0f);
 }
 
 TEST_F(GlLayerTest, WideLinesAreCutAtTheNearPlane) {

@@ -207,16 +207,24 @@ test('taps, drags, the wheel and pinches on a phone log nothing; wheel and pinch
   ['touches', 'wheel', 'pinch'].forEach((what, i) => assertSame(touched[i], typed[i], what));
 });
 
+// Measured against orbitrel-export --scale 2, in the limits of the frames at ratio 1: 0.08% and
+// 0.03% (perspective), 0.15% and 0.02% (top view), 0.10% and 0.03% (zoomed). Lines left at their
+// ratio-1 widths give 1.1% and 0.06%; the top view's box edges lost on the near plane 0.9% and 0.4%.
 test('at devicePixelRatio 2 the store is twice the CSS size, and the frame is orbitrel-export ' +
      '--scale 2', async () => {
-  const page = await s.open(FIGURE, { viewport: SHARP, room: ROOM });
-  await page.waitForPause();
-  const l = await layout(page);
-  assert.deepEqual([l.canvas.width, l.canvas.height], [web.WIDTH, web.HEIGHT]);
-  assert.deepEqual(l.store, { width: 2 * web.WIDTH, height: 2 * web.HEIGHT });
-  web.assertLooksLike(await page.pixels(), await web.nativeExport({ seed: 1, frames: 60, scale: 2 }),
-                      'frame 60 at ratio 2');
-  assert.deepEqual(await web.problemsOf(page), []);
+  for (const words of [{ seed: 1, frames: 60 }, { seed: 1, keys: '2', frames: 61 },
+                       { seed: 1, keys: 'zz', frames: 40 }]) {
+    const hash = '#' + Object.entries(words).map(([k, v]) => `${k}=${v}`).join('&');
+    const page = await s.open(hash, { viewport: SHARP, room: ROOM });
+    await page.waitForPause();
+    const l = await layout(page);
+    assert.deepEqual([l.canvas.width, l.canvas.height], [web.WIDTH, web.HEIGHT]);
+    assert.deepEqual(l.store, { width: 2 * web.WIDTH, height: 2 * web.HEIGHT });
+    web.assertLooksLike(await page.pixels(), await web.nativeExport({ ...words, scale: 2 }),
+                        `${hash} at ratio 2`);
+    assert.deepEqual(await web.problemsOf(page), []);
+    await page.page.close();
+  }
 });
 
 test('Save PNG downloads the frame on the canvas, pixel for pixel', async () => {
