@@ -29,11 +29,11 @@ float vectormatrix_detail::length(float x, float y, float z) noexcept {
     return cVector3(x, y, z).magnitude();
 }
 
-float vectormatrix_detail::dot(const cVector3& a, const cVector3& b) noexcept {
+float vectormatrix_detail::dotProduct(const cVector3& a, const cVector3& b) noexcept {
     return a % b;
 }
 
-cVector3 vectormatrix_detail::cross(const cVector3& a, const cVector3& b) noexcept {
+cVector3 vectormatrix_detail::crossProduct(const cVector3& a, const cVector3& b) noexcept {
     return ::cross(a, b);
 }
 

@@ -54,6 +54,12 @@
 #if defined(__i386__) && !defined(__SSE2_MATH__)
 #define ORBITREL_VECTORMATRIX_X87 1
 #endif
+// GCC on x86 with SSE2 maths: conversions between float and double, one per cycle, bound the
+// vector formulas, and packed ones halve their count. Clang schedules the plain forms better.
+#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__SSE2_MATH__))
+#define ORBITREL_VECTORMATRIX_PACKED 1
+#include <emmintrin.h>
+#endif
 
 /// Marks what the shared library exports; everything else in it is hidden.
 #if defined(__GNUC__)
@@ -106,6 +112,26 @@ inline float held(float v) {
     return v;
 #endif
 }
+
+#ifdef ORBITREL_VECTORMATRIX_PACKED
+/// p[0] and p[1] widened to double by one conversion, in lanes 0 and 1.
+inline __m128d widenedPair(const float* p) {
+    double both;
+    std::memcpy(&both, p, sizeof both);
+    return _mm_cvtps_pd(_mm_castpd_ps(_mm_set_sd(both)));
+}
+
+/// a and b widened to double by one conversion, in lanes 0 and 1.
+inline __m128d widenedPair(float a, float b) {
+    return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_set_ss(a), _mm_set_ss(b)));
+}
+
+/// Lane 0 rounded to float by the conversion instruction itself, which no optimizer merges
+/// with a caller's widening.
+inline float roundedLow(__m128d d) {
+    return _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), d));
+}
+#endif
 
 /// The length of (x, y, z), out of line: for x87 callers.
 VECTORMATRIX_API float length(float x, float y, float z) noexcept;
@@ -282,14 +308,20 @@ inline cVector3 operator/(const cVector3& v, float s) noexcept {
 
 namespace vectormatrix_detail {
 /// The dot product and the cross product out of line: for x87 callers.
-VECTORMATRIX_API float dot(const cVector3& a, const cVector3& b) noexcept;
-VECTORMATRIX_API cVector3 cross(const cVector3& a, const cVector3& b) noexcept;
+VECTORMATRIX_API float dotProduct(const cVector3& a, const cVector3& b) noexcept;
+VECTORMATRIX_API cVector3 crossProduct(const cVector3& a, const cVector3& b) noexcept;
 }  // namespace vectormatrix_detail
 
 /// Dot product, summed x, y, z in double.
 inline float operator%(const cVector3& a, const cVector3& b) noexcept {
-#ifdef ORBITREL_VECTORMATRIX_X87
-    return vectormatrix_detail::dot(a, b);
+#if defined(ORBITREL_VECTORMATRIX_X87)
+    return vectormatrix_detail::dotProduct(a, b);
+#elif defined(ORBITREL_VECTORMATRIX_PACKED)
+    using namespace vectormatrix_detail;
+    const __m128d xy = _mm_mul_pd(widenedPair(&a.x), widenedPair(&b.x));  // exact products
+    const __m128d zz = widenedPair(a.z, b.z);
+    const __m128d sum = _mm_add_sd(xy, _mm_unpackhi_pd(xy, xy));                  // x + y
+    return roundedLow(_mm_add_sd(sum, _mm_mul_sd(zz, _mm_unpackhi_pd(zz, zz))));  // + z
 #else
     return vectormatrix_detail::rounded(double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z);
 #endif
@@ -297,8 +329,19 @@ inline float operator%(const cVector3& a, const cVector3& b) noexcept {
 
 /// Right-handed cross product a x b; each component in double, then float.
 inline cVector3 cross(const cVector3& a, const cVector3& b) noexcept {
-#ifdef ORBITREL_VECTORMATRIX_X87
-    return vectormatrix_detail::cross(a, b);
+#if defined(ORBITREL_VECTORMATRIX_X87)
+    return vectormatrix_detail::crossProduct(a, b);
+#elif defined(ORBITREL_VECTORMATRIX_PACKED)
+    using namespace vectormatrix_detail;
+    const __m128d ab = widenedPair(&a.x), bb = widenedPair(&b.x), zz = widenedPair(a.z, b.z);
+    // x and y side by side: (ay bz - az by, az bx - ax bz), then z: ax by - ay bx.
+    const __m128d xy = _mm_sub_pd(_mm_mul_pd(_mm_shuffle_pd(ab, zz, 1), _mm_shuffle_pd(zz, bb, 1)),
+                                  _mm_mul_pd(_mm_shuffle_pd(zz, ab, 0), _mm_shuffle_pd(bb, zz, 3)));
+    const __m128d zp = _mm_mul_pd(ab, _mm_shuffle_pd(bb, bb, 1));
+    const double both = _mm_cvtsd_f64(_mm_castps_pd(_mm_cvtpd_ps(xy)));  // rounded at once
+    float xyf[2];
+    std::memcpy(xyf, &both, sizeof both);
+    return cVector3(xyf[0], xyf[1], roundedLow(_mm_sub_sd(zp, _mm_unpackhi_pd(zp, zp))));
 #else
     using vectormatrix_detail::rounded;
     return cVector3(rounded(double(a.y) * b.z - double(a.z) * b.y),
@@ -498,6 +541,7 @@ VECTORMATRIX_API std::ostream& operator<<(std::ostream& os, const cSpin& spin);
 VECTORMATRIX_API std::istream& operator>>(std::istream& is, cSpin& spin);
 
 #undef ORBITREL_VECTORMATRIX_X87
+#undef ORBITREL_VECTORMATRIX_PACKED
 
 // Comparison and hashing ----------------------------------------------------------------------
 // Values compare component by component with the floats' own ==: +0 equals -0, and a NaN

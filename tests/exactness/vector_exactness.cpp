@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+// Checks the header's dot and cross products, whichever form this compiler gets, bit for bit
+// against the plain formulas (vector_plain.cpp), on random vectors of every magnitude with the
+// specials, pairs of neighbours (whose cross product cancels), exponent spreads that make the
+// double sums round, and small integers scaled by powers of two (whose sums fall on rounding
+// midpoints). They run in loops of the kind vectorizers widen, with the results widened again
+// to double, as callers do.
+// NaNs must come out where the plain formulas give one; which NaN is not compared.
+//
+//     orbitrel_vector_exactness [--pairs N]
+//
+// By default ten million pairs.
+#include "exactness.h"
+
+#include <vectormatrix.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+float plainDot(const cVector3& a, const cVector3& b);
+cVector3 plainCross(const cVector3& a, const cVector3& b);
+
+namespace {
+
+bool same(float p, float q) {
+    if (std::isnan(p) || std::isnan(q)) return std::isnan(p) && std::isnan(q);
+    return std::memcmp(&p, &q, sizeof p) == 0;
+}
+
+bool sameWidened(double got, float plain) {
+    return std::isnan(plain) ? std::isnan(got) : got == double(plain) * 3.0;
+}
+
+// One of the floats next to v.
+float neighbour(std::mt19937_64& rng, float v) {
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    u += uint32_t(rng() % 5) - 2;
+    std::memcpy(&v, &u, sizeof v);
+    return v;
+}
+
+void pair(std::mt19937_64& rng, cVector3& a, cVector3& b) {
+    float r[6];
+    for (float& f : r) f = anyFloat(rng);
+    switch (rng() % 5) {
+        case 1:  // b next to a
+            for (int i = 0; i < 3; i++) r[3 + i] = neighbour(rng, r[i]);
+            break;
+        case 2:  // exponents up to 2^16 apart: the double sums round, differently in each order
+            for (float& f : r) {
+                const float m = 1.0f + float(rng() % 0x800000) / 0x800000;
+                f = std::ldexp(rng() % 2 ? m : -m, int(rng() % 33) - 16);
+            }
+            break;
+        case 3:  // small integers times powers of two: sums on midpoints
+            for (float& f : r)
+                f = std::ldexp(float(int(rng() % 4097) - 2048), int(rng() % 48) - 24);
+            break;
+        case 4:  // x's product on a float midpoint, y's and z's near the double's last place
+            r[0] = r[3] = 1.0f + 1.0f / 4096;  // the product is 1 + 2^-11 + 2^-24
+            for (int i : {1, 2, 4, 5}) {
+                const float m = 1.0f + float(rng() % 0x800000) / 0x800000;
+                r[i] = std::ldexp(rng() % 2 ? m : -m, -26 - int(rng() % 3));
+            }
+            break;
+    }
+    a = cVector3(r[0], r[1], r[2]);
+    b = cVector3(r[3], r[4], r[5]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long long pairs = 10000000;
+    for (int i = 1; i < argc; i++) {
+        const std::string arg = argv[i];
+        if (arg == "--pairs" && i + 1 < argc) {
+            pairs = std::atoll(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--pairs N]\n", argv[0]);
+            return 2;
+        }
+    }
+    std::mt19937_64 rng(7);
+    const size_t block = 4096;
+    std::vector<cVector3> as(block), bs(block), crosses(block);
+    std::vector<float> dots(block);
+    std::vector<double> dotsWidened(block), crossesWidened(3 * block);
+    long long differ = 0;
+    for (long long done = 0; done < pairs; done += block) {
+        for (size_t i = 0; i < block; i++) pair(rng, as[i], bs[i]);
+        for (size_t i = 0; i < block; i++) dots[i] = as[i] % bs[i];
+        for (size_t i = 0; i < block; i++) dotsWidened[i] = double(as[i] % bs[i]) * 3.0;
+        for (size_t i = 0; i < block; i++) crosses[i] = cross(as[i], bs[i]);
+        for (size_t i = 0; i < block; i++) {
+            const cVector3 c = cross(as[i], bs[i]);
+            crossesWidened[3 * i] = double(c.x) * 3.0;
+            crossesWidened[3 * i + 1] = double(c.y) * 3.0;
+            crossesWidened[3 * i + 2] = double(c.z) * 3.0;
+        }
+        for (size_t i = 0; i < block; i++) {
+            const float d = plainDot(as[i], bs[i]);
+            const cVector3 c = plainCross(as[i], bs[i]);
+            const bool ok = same(dots[i], d) && sameWidened(dotsWidened[i], d) &&
+                            same(crosses[i].x, c.x) && same(crosses[i].y, c.y) &&
+                            same(crosses[i].z, c.z) && sameWidened(crossesWidened[3 * i], c.x) &&
+                            sameWidened(crossesWidened[3 * i + 1], c.y) &&
+                            sameWidened(crossesWidened[3 * i + 2], c.z);
+            if (!ok && differ++ < 5)
+                std::printf("differs: (%a, %a, %a) and (%a, %a, %a)\n", as[i].x, as[i].y, as[i].z,
+                            bs[i].x, bs[i].y, bs[i].z);
+        }
+    }
+    std::printf("dot and cross: %lld pairs, %lld differ\n", pairs, differ);
+    return differ == 0 ? 0 : 1;
+}
