@@ -46,7 +46,8 @@
   // The space the canvas may fill, in CSS pixels: the width of the page, and the height of the
   // window less what stays in view with it (the buttons and the note under it, or nothing where
   // the buttons stand beside it). The stage's --room-width and --room-height, where set, bound it.
-  var beside = window.matchMedia('(orientation: landscape) and (max-height: 540px)');
+  var beside = window.matchMedia('(orientation: landscape) and (max-height: 540px), ' +
+                                 '(min-width: 1100px) and (min-aspect-ratio: 3/2)');
   function space() {
     var style = getComputedStyle(stage);
     var width = stage.parentElement.clientWidth;
