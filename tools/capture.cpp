@@ -20,6 +20,7 @@ Picture picture;
 std::vector<unsigned char> bottomUp;  // kept from frame to frame, as the sink keeps pictures
 GLfloat lineScale = 1;
 bool passingLineWidths = false;
+bool readingCoverage = false;
 
 }  // namespace
 
@@ -27,6 +28,10 @@ void captureFrames(int width, int height, std::function<void(Picture&)> sink) {
     captureWidth = width;
     captureHeight = height;
     captureSink = std::move(sink);
+}
+
+void captureCoverage(bool on) {
+    readingCoverage = on;
 }
 
 void scaleLines(int factor) {
@@ -57,6 +62,20 @@ extern "C" void __wrap_glutSwapBuffers() {
         picture.rgb.resize(bottomUp.size());
         for (int y = 0; y < captureHeight; y++)
             std::memcpy(&picture.rgb[y * row], &bottomUp[(captureHeight - 1 - y) * row], row);
+        picture.alpha.clear();
+        if (readingCoverage) {
+            // The window's clear colour has no alpha of its own; the depth buffer tells the
+            // background apart: nothing drawn keeps the cleared depth 1, anything drawn passed
+            // the test "less than 1".
+            std::vector<GLfloat> depth(size_t(captureWidth) * captureHeight);
+            glReadPixels(0, 0, captureWidth, captureHeight, GL_DEPTH_COMPONENT, GL_FLOAT,
+                         depth.data());
+            picture.alpha.resize(depth.size());
+            for (int y = 0; y < captureHeight; y++)
+                for (int x = 0; x < captureWidth; x++)
+                    picture.alpha[size_t(y) * captureWidth + x] =
+                        depth[size_t(captureHeight - 1 - y) * captureWidth + x] < 1 ? 255 : 0;
+        }
         captureSink(picture);
     }
     __real_glutSwapBuffers();

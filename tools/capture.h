@@ -13,6 +13,9 @@
 /// The sink may swap the picture for another buffer of its own, to keep it.
 void captureFrames(int width, int height, std::function<void(Picture&)> sink);
 
+/// While on, each captured frame also says where anything was drawn, in its alpha.
+void captureCoverage(bool on);
+
 /// Multiplies every line width and point size the viewer sets from now on.
 void scaleLines(int factor);
 

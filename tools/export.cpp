@@ -205,9 +205,10 @@ void writeVector(const ExportOptions& o, FILE* file, const std::string& name) {
         if (ftruncate(fileno(file), 0) != 0)
             fail("cannot write " + shownName(name) + ": " + std::strerror(errno));
         // Already in the order to draw them.
-        gl2psBeginPage("Orbitrel", kProgram, nullptr, format, GL2PS_NO_SORT,
-                       GL2PS_DRAW_BACKGROUND | GL2PS_USE_CURRENT_VIEWPORT | GL2PS_SILENT, GL_RGBA,
-                       0, nullptr, 0, 0, 0, buffer, file, name.c_str());
+        gl2psBeginPage(
+            "Orbitrel", kProgram, nullptr, format, GL2PS_NO_SORT,
+            (o.transparent ? 0 : GL2PS_DRAW_BACKGROUND) | GL2PS_USE_CURRENT_VIEWPORT | GL2PS_SILENT,
+            GL_RGBA, 0, nullptr, 0, 0, 0, buffer, file, name.c_str());
         drawInWindowCoordinates(shown, width, height);
         state = gl2psEndPage();
     }
@@ -234,7 +235,7 @@ std::string captureInto(const ExportOptions& o, long count, FramePipeline::Write
 void writeMovie(const ExportOptions& o, PendingOutput& out, long count, Progress& progress) {
     std::string error;
     std::unique_ptr<MovieWriter> movie =
-        openMovie(o.format, out.file, out.access, pixelWidth(o), pixelHeight(o), error);
+        openMovie(o.format, out.file, out.access, pixelWidth(o), pixelHeight(o), error, o.quality);
     if (!movie) fail(error);
     error = captureInto(
         o, count, [&](const Picture& p) { return movie->add(p); }, progress);
@@ -301,6 +302,7 @@ int main(int argc, char** argv) {
     glutInit(&glutArgc, glutArgv);
     // Before the viewer's start-up, which sets the point size.
     scaleLines(o.scale);
+    captureCoverage(o.transparent);
     openViewerWindow(width, height);
     // What GLUT does first for a new window; the tool draws every frame itself after that.
     reshape(width, height);

@@ -133,7 +133,9 @@ bool isVector(Format format) {
 
 std::string usageText() {
     return "usage: orbitrel-export [--frames N] [--keys KEYS] [--seed S] [--count M] "
-           "[--size WxH] [--scale K] [--format F] OUTPUT\n"
+           "[--size WxH] [--scale K] [--format F]\n"
+           "                       [--quality standard|high] [--background white|transparent] "
+           "OUTPUT\n"
            "\n"
            "Draws the Orbitrel figure as the viewer does, with no display needed, and writes\n"
            "it to OUTPUT, whose extension chooses the format:\n"
@@ -159,6 +161,10 @@ std::string usageText() {
            "                picture at K times the resolution (default 1; PNG records 96*K dpi)\n"
            "  --format F    the format, whatever OUTPUT's name: png, ppm, svg, pdf, eps, gif,\n"
            "                webp, webm or mp4\n"
+           "  --quality Q   of a video: standard (4:2:0 colour, plays everywhere; the default)\n"
+           "                or high (4:4:4 colour, for players that decode it)\n"
+           "  --background B  white (the window's; the default) or transparent (.png, .webp,\n"
+           "                .svg, .pdf)\n"
            "  --help        prints this text\n";
 }
 
@@ -166,7 +172,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     ParsedCommandLine result;
     ExportOptions options;
     std::vector<std::string> outputs;
-    bool countGiven = false;
+    bool countGiven = false, qualityGiven = false;
     std::optional<Format> formatGiven;
     auto fail = [&](const std::string& message) {
         result.error = message;
@@ -197,7 +203,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         }
         const bool known = name == "--frames" || name == "--keys" || name == "--seed" ||
                            name == "--count" || name == "--size" || name == "--scale" ||
-                           name == "--format";
+                           name == "--format" || name == "--quality" || name == "--background";
         if (!known) return fail("unknown option '" + name + "' (see --help)");
         if (!hasValue) {
             if (i + 1 >= argc) return fail(name + " needs a value");
@@ -229,6 +235,15 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                 return fail(
                     "--format wants png, ppm, svg, pdf, eps, gif, webp, webm or mp4, not '" +
                     value + "'");
+        } else if (name == "--quality") {
+            if (value != "standard" && value != "high")
+                return fail("--quality wants standard or high, not '" + value + "'");
+            options.quality = value == "high" ? Quality::high : Quality::standard;
+            qualityGiven = true;
+        } else if (name == "--background") {
+            if (value != "white" && value != "transparent")
+                return fail("--background wants white or transparent, not '" + value + "'");
+            options.transparent = value == "transparent";
         } else if (name == "--scale") {
             const auto n = wholeNumber(value, kMaxScale);
             if (!n || *n == 0)
@@ -292,6 +307,11 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                     extension);
     if (countGiven && !isMovie(options.format) && !options.numbered)
         return fail("--count needs a movie OUTPUT (.gif, .webp, .webm, .mp4) or a numbered one");
+    if (qualityGiven && options.format != Format::webm && options.format != Format::mp4)
+        return fail("--quality needs a video OUTPUT (.webm, .mp4)");
+    if (options.transparent && options.format != Format::png && options.format != Format::webp &&
+        options.format != Format::svg && options.format != Format::pdf)
+        return fail("--background transparent needs a .png, .webp, .svg or .pdf OUTPUT");
     if ((options.format == Format::mp4 || options.format == Format::webm) &&
         (pixelWidth(options) % 2 || pixelHeight(options) % 2))
         return fail("." + extension + " needs an even width and height, not " +

@@ -9,6 +9,9 @@
 
 enum class Format { png, ppm, svg, pdf, eps, gif, webp, webm, mp4 };
 
+/// A video's encoding: 4:2:0 chroma that every player decodes, or full 4:4:4 chroma.
+enum class Quality { standard, high };
+
 /// Whether the format holds a sequence of frames rather than one picture.
 bool isMovie(Format format);
 /// Whether the format is drawn as vector primitives rather than read back as pixels.
@@ -18,11 +21,13 @@ struct ExportOptions {
     long frames = 0;   // frames drawn before the first one written
     std::string keys;  // typed into the viewer's keyboard command, in order
     std::optional<uint32_t> seed;
-    std::optional<long> count;      // frames of a movie; a full period when not given
-    int width = 640, height = 480;  // the window's size before scaling
-    int scale = 1;                  // multiplies the size and every line width and point size
-    std::string output;             // "-" for standard output
-    bool numbered = false;          // output holds a frame number: one picture a file
+    std::optional<long> count;            // frames of a movie; a full period when not given
+    int width = 640, height = 480;        // the window's size before scaling
+    int scale = 1;                        // multiplies the size and every line width and point size
+    Quality quality = Quality::standard;  // of a video
+    bool transparent = false;             // the window's clear colour left out, as alpha 0
+    std::string output;                   // "-" for standard output
+    bool numbered = false;                // output holds a frame number: one picture a file
     Format format = Format::png;
 };
 

@@ -57,13 +57,26 @@ std::string writePng(FILE* out, const Picture& picture, int dotsPerInch) {
         return "PNG: " + error;
     }
     png_set_write_fn(png, out, pngWrite, pngFlush);
-    png_set_IHDR(png, info, picture.width, picture.height, 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const bool alpha = !picture.alpha.empty();
+    png_set_IHDR(png, info, picture.width, picture.height, 8,
+                 alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     const auto perMetre = png_uint_32(std::lround(dotsPerInch / 0.0254));
     png_set_pHYs(png, info, perMetre, perMetre, PNG_RESOLUTION_METER);
     png_write_info(png, info);
-    for (int row = 0; row < picture.height; row++)
-        png_write_row(png, &picture.rgb[size_t(row) * picture.width * 3]);
+    std::vector<unsigned char> rgba(alpha ? size_t(picture.width) * 4 : 0);
+    for (int row = 0; row < picture.height; row++) {
+        const unsigned char* rgb = &picture.rgb[size_t(row) * picture.width * 3];
+        if (!alpha) {
+            png_write_row(png, rgb);
+            continue;
+        }
+        for (int x = 0; x < picture.width; x++) {
+            std::memcpy(&rgba[4 * size_t(x)], &rgb[3 * size_t(x)], 3);
+            rgba[4 * size_t(x) + 3] = picture.alpha[size_t(row) * picture.width + x];
+        }
+        png_write_row(png, rgba.data());
+    }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return writeError(out);
@@ -293,19 +306,28 @@ class WebpMovie : public MovieWriter {
     std::string add(const Picture& picture) override {
         const int w = picture.width, h = picture.height;
         const bool first = previous_.rgb.empty();
+        // A frame with alpha replaces its rectangle of the canvas instead of blending into it,
+        // since a pixel that turns transparent cannot be blended over the one before.
+        const bool alpha = !picture.alpha.empty();
+        auto samePixel = [&](size_t i) {
+            return std::memcmp(&picture.rgb[3 * i], &previous_.rgb[3 * i], 3) == 0 &&
+                   (!alpha || picture.alpha[i] == previous_.alpha[i]);
+        };
         int left = 0, top = 0, right = w - 1, bottom = h - 1;
         if (!first) {
             left = w, top = h, right = -1, bottom = -1;
             for (int y = 0; y < h; y++) {
-                const unsigned char* now = &picture.rgb[size_t(y) * w * 3];
-                const unsigned char* before = &previous_.rgb[size_t(y) * w * 3];
-                if (std::memcmp(now, before, size_t(w) * 3) == 0) continue;
+                const size_t row = size_t(y) * w;
+                if (std::memcmp(&picture.rgb[3 * row], &previous_.rgb[3 * row], size_t(w) * 3) ==
+                        0 &&
+                    (!alpha || std::memcmp(&picture.alpha[row], &previous_.alpha[row], w) == 0))
+                    continue;
                 top = std::min(top, y), bottom = y;
                 int x = 0;
-                while (std::memcmp(now + 3 * x, before + 3 * x, 3) == 0) x++;
+                while (samePixel(row + x)) x++;
                 left = std::min(left, x);
                 x = w - 1;
-                while (std::memcmp(now + 3 * x, before + 3 * x, 3) == 0) x--;
+                while (samePixel(row + x)) x--;
                 right = std::max(right, x);
             }
             if (right < 0) left = top = right = bottom = 0;
@@ -324,10 +346,11 @@ class WebpMovie : public MovieWriter {
             for (int x = 0; x < rw; x++) {
                 const size_t i = size_t(top + y) * w + left + x;
                 const unsigned char* p = &picture.rgb[3 * i];
-                const bool same = !first && std::memcmp(p, &previous_.rgb[3 * i], 3) == 0;
+                const bool same = !first && !alpha && samePixel(i);
+                const uint32_t a = alpha ? picture.alpha[i] : 0xFF;
                 frame.argb[size_t(y) * frame.argb_stride + x] =
-                    same ? 0 : 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-                transparent_ |= same;
+                    same ? 0 : a << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+                transparent_ |= same || a != 0xFF;
             }
         WebPMemoryWriter encoded;
         WebPMemoryWriterInit(&encoded);
@@ -349,8 +372,9 @@ class WebpMovie : public MovieWriter {
         putLittle(head, uint32_t(top / 2), 3);
         putLittle(head, uint32_t(rw - 1), 3);
         putLittle(head, uint32_t(rh - 1), 3);
-        putLittle(head, 20, 3);            // milliseconds
-        head.push_back(first ? 0x02 : 0);  // the first replaces the canvas, the rest blend
+        putLittle(head, 20, 3);  // milliseconds
+        // The first replaces the canvas, the rest blend.
+        head.push_back(first || alpha ? 0x02 : 0);
         std::fwrite(head.data(), 1, head.size(), out_);
         std::fwrite(encoded.mem + 12, 1, body, out_);
         WebPMemoryWriterClear(&encoded);
@@ -433,23 +457,30 @@ std::string firstLine(const std::string& text, const std::string& path) {
 /// file must read back with the frames that were sent.
 class VideoMovie : public MovieWriter {
   public:
-    VideoMovie(Format format, const std::string& path, int width, int height, std::string& error)
+    VideoMovie(Format format, const std::string& path, int width, int height, Quality quality,
+               std::string& error)
         : path_(path), width_(width), height_(height) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         std::vector<std::string> args = {
             "ffmpeg",   "-hide_banner", "-loglevel", "error",       "-nostdin", "-f",
             "rawvideo", "-pix_fmt",     "rgb24",     "-video_size", size,       "-framerate",
             "50",       "-i",           "pipe:0",    "-threads",    "4"};
+        // RGB becomes YUV by the BT.709 matrix in the studio range, and the file says so, so
+        // that a player turns it back by the same matrix rather than guessing one.
+        const std::string chroma = quality == Quality::high ? "yuv444p" : "yuv420p";
+        args.insert(args.end(),
+                    {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=" + chroma,
+                     "-pix_fmt", chroma, "-color_primaries", "bt709", "-color_trc", "bt709",
+                     "-colorspace", "bt709", "-color_range", "tv"});
         const std::vector<std::string> codec =
             format == Format::mp4
-                ? std::vector<std::string>{"-c:v",      "libx264",    "-preset",  "medium",
-                                           "-crf",      "18",         "-pix_fmt", "yuv420p",
-                                           "-movflags", "+faststart", "-f",       "mp4"}
+                ? std::vector<std::string>{"-c:v", "libx264",   "-preset",    "medium", "-crf",
+                                           "18",   "-movflags", "+faststart", "-f",     "mp4"}
                 // bitexact: fixed track numbers instead of random ones
-                : std::vector<std::string>{
-                      "-c:v",      "libvpx-vp9", "-crf",      "30",        "-b:v",    "0",
-                      "-deadline", "good",       "-cpu-used", "4",         "-row-mt", "1",
-                      "-pix_fmt",  "yuv420p",    "-fflags",   "+bitexact", "-f",      "webm"};
+                : std::vector<std::string>{"-c:v",      "libvpx-vp9", "-crf",      "30",
+                                           "-b:v",      "0",          "-deadline", "good",
+                                           "-cpu-used", "4",          "-row-mt",   "1",
+                                           "-fflags",   "+bitexact",  "-f",        "webm"};
         args.insert(args.end(), codec.begin(), codec.end());
         // "file:" keeps ffmpeg from reading a protocol or an option into the path.
         args.insert(args.end(), {"-y", "file:" + path});
@@ -596,14 +627,14 @@ class VideoMovie : public MovieWriter {
 }  // namespace
 
 std::unique_ptr<MovieWriter> openMovie(Format format, FILE* out, const std::string& path, int width,
-                                       int height, std::string& error) {
+                                       int height, std::string& error, Quality quality) {
     std::unique_ptr<MovieWriter> movie;
     if (format == Format::gif)
         movie = std::make_unique<GifMovie>(out, width, height, error);
     else if (format == Format::webp)
         movie = std::make_unique<WebpMovie>(out, width, height, error);
     else
-        movie = std::make_unique<VideoMovie>(format, path, width, height, error);
+        movie = std::make_unique<VideoMovie>(format, path, width, height, quality, error);
     if (!error.empty()) movie.reset();
     return movie;
 }

@@ -14,6 +14,8 @@
 struct Picture {
     int width = 0, height = 0;
     std::vector<unsigned char> rgb;
+    std::vector<unsigned char> alpha;  // none for an opaque frame; else 0 where only the
+                                       // background shows and 255 where anything was drawn
 };
 
 /// Each returns what went wrong, or "". The PNG records its resolution in dots per inch.
@@ -35,8 +37,10 @@ class MovieWriter {
     virtual std::string finish() = 0;
 };
 
-/// An animated GIF or WebP written to out, or a WebM or MP4 video that ffmpeg writes to path.
+/// An animated GIF or WebP written to out, or a WebM or MP4 video that ffmpeg writes to path,
+/// its colour at the quality given.
 std::unique_ptr<MovieWriter> openMovie(Format format, FILE* out, const std::string& path, int width,
-                                       int height, std::string& error);
+                                       int height, std::string& error,
+                                       Quality quality = Quality::standard);
 
 #endif

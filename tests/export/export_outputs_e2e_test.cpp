@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: MIT
 // orbitrel-export's choices of output, the real binary under the real freeglut and Mesa: the
-// scale of a picture and its resolution, and vector pictures that hide what the window hides.
+// scale of a picture and its resolution, vector pictures that hide what the window hides, and
+// videos whose colours come back as they went in, and pictures with a transparent background.
 #include "e2e/e2e.h"
 #include "export_support.h"
+
+#include <png.h>
+#include <webp/demux.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <sstream>
 
 namespace {
 
@@ -179,6 +185,309 @@ TEST(ExportVectorOcclusion, RasterisedPdfAndSvgAgreeWithThePng) {
         EXPECT_LT(readFile(dir.path("frame.pdf")).size(), 2u * 222000);
         EXPECT_LT(readFile(dir.path("frame.svg")).size(), 2u * 308000);
     }
+}
+
+/// The colour description of a video's first stream, as ffprobe names it.
+std::map<std::string, std::string> colourTags(const std::string& path) {
+    const RunResult r =
+        run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+             "stream=pix_fmt,profile,color_range,color_space,color_transfer,color_primaries", "-of",
+             "default=noprint_wrappers=1", path});
+    std::map<std::string, std::string> tags;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos) tags[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return tags;
+}
+
+Image firstFrame(const std::string& movie, const std::string& ppm) {
+    // ffmpeg turns YUV into RGB by the matrix and range the file declares.
+    if (run({"ffmpeg", "-v", "error", "-i", movie, "-frames:v", "1", "-y", ppm}).status != 0)
+        return Image();
+    return readPpm(ppm);
+}
+
+double psnr(const Image& a, const Image& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.rgb.size(); i++)
+        for (int shift : {16, 8, 0}) {
+            const double d = double(a.rgb[i] >> shift & 0xFF) - double(b.rgb[i] >> shift & 0xFF);
+            sum += d * d;
+        }
+    const double mse = sum / double(a.rgb.size() * 3);
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+struct VideoCase {
+    const char* extension;
+    const char* quality;
+    const char* pixels;
+    const char* profile;
+};
+
+void PrintTo(const VideoCase& c, std::ostream* os) {
+    *os << "." << c.extension << " " << c.quality;
+}
+
+class ExportVideoColour : public ::testing::TestWithParam<VideoCase> {};
+
+// Videos are converted by BT.709 in the studio range and say so; decoded by what they say, the
+// colours come back. The test frame: a 40 by 30 window at scale 16, whose 16 to 48 pixel wide
+// lines leave solid red, blue and grey areas. At the high setting 95 % of the pixels at least 8
+// pixels inside such an area decode within 6 levels of the still and the median within 2
+// (measured: median 1, 95th percentile 1 to 4); the BT.601 matrix read as BT.709 would put red
+// 23 levels off everywhere. The whole first frame of the start-up figure is at least 40 dB from
+// its still at the high setting (measured: 48 dB for MP4, 52 dB for WebM) and 30 dB at the
+// standard one (33 dB), whose halved colour resolution blurs the 1-pixel lines.
+TEST_P(ExportVideoColour, TagsAndColoursComeBack) {
+    const VideoCase c = GetParam();
+    const bool high = std::string(c.quality) == "high";
+    XServer server;
+    ScratchDir dir;
+    const std::vector<std::string> env = {server.envDisplay()};
+    const std::string movie = dir.path(std::string("solid.") + c.extension);
+    const std::vector<std::string> solid = {"--frames", "3", "--size", "40x30", "--scale", "16"};
+    std::vector<std::string> args = solid;
+    args.insert(args.end(), {"--count", "2", "--quality", c.quality, movie});
+    RunResult r = runExport(args, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    args = solid;
+    args.push_back(dir.path("solid.png"));
+    ASSERT_EQ(runExport(args, env).status, 0);
+
+    const std::map<std::string, std::string> tags = colourTags(movie);
+    EXPECT_EQ(tags.at("pix_fmt"), c.pixels);
+    EXPECT_EQ(tags.at("profile"), c.profile);
+    EXPECT_EQ(tags.at("color_range"), "tv");
+    EXPECT_EQ(tags.at("color_space"), "bt709");
+    EXPECT_EQ(tags.at("color_transfer"), "bt709");
+    EXPECT_EQ(tags.at("color_primaries"), "bt709");
+
+    const Image still = readPng(dir.path("solid.png"));
+    const Image decoded = firstFrame(movie, dir.path("solid.ppm"));
+    ASSERT_EQ(still.width, 640);
+    ASSERT_EQ(decoded.width, 640);
+    ASSERT_EQ(decoded.height, 480);
+    const int inset = 8;
+    std::vector<int> errors;
+    std::map<uint32_t, int> areas;
+    for (int y = inset; y < still.height - inset; y++)
+        for (int x = inset; x < still.width - inset; x++) {
+            const uint32_t colour = still.at(x, y);
+            if (colour != 0xFF0000 && colour != 0x0000FF && colour != 0xCCCCCC) continue;
+            bool solidArea = true;
+            for (int dy = -inset; dy <= inset && solidArea; dy++)
+                for (int dx = -inset; dx <= inset && solidArea; dx++)
+                    solidArea = still.at(x + dx, y + dy) == colour;
+            if (!solidArea) continue;
+            areas[colour]++;
+            int worst = 0;
+            for (int shift : {16, 8, 0})
+                worst = std::max(worst, std::abs(int(decoded.at(x, y) >> shift & 0xFF) -
+                                                 int(colour >> shift & 0xFF)));
+            errors.push_back(worst);
+        }
+    ASSERT_GT(areas[0xFF0000], 400) << "the test frame has solid red";
+    ASSERT_GT(areas[0x0000FF], 10) << "and solid blue";
+    std::sort(errors.begin(), errors.end());
+    EXPECT_LE(errors[errors.size() / 2], 2) << "median";
+    if (high) {
+        EXPECT_LE(errors[errors.size() * 95 / 100], 6) << "95th percentile";
+    }
+
+    // The start-up figure's first frame against its still.
+    const std::string figure = dir.path(std::string("figure.") + c.extension);
+    r = runExport({"--count", "1", "--quality", c.quality, figure}, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(runExport({dir.path("figure.png")}, env).status, 0);
+    const Image frame = firstFrame(figure, dir.path("figure.ppm"));
+    ASSERT_EQ(frame.width, 640);
+    EXPECT_GE(psnr(frame, readPng(dir.path("figure.png"))), high ? 40 : 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Videos, ExportVideoColour,
+                         ::testing::Values(VideoCase{"mp4", "standard", "yuv420p", "High"},
+                                           VideoCase{"mp4", "high", "yuv444p",
+                                                     "High 4:4:4 Predictive"},
+                                           VideoCase{"webm", "standard", "yuv420p", "Profile 0"},
+                                           VideoCase{"webm", "high", "yuv444p", "Profile 1"}),
+                         [](const auto& info) {
+                             return std::string(info.param.extension) +
+                                    (std::string(info.param.quality) == "high" ? "High"
+                                                                               : "Standard");
+                         });
+
+TEST(ExportQuality, ForVideosOnly) {
+    ScratchDir dir;
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--quality", "best", "OUT.mp4"}, "--quality wants standard or high, not 'best'"},
+        {{"--quality", "high", "OUT.gif"}, "--quality needs a video OUTPUT (.webm, .mp4)"},
+        {{"--quality", "high", "OUT.png"}, "--quality needs a video OUTPUT (.webm, .mp4)"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(message);
+        std::vector<std::string> all;
+        for (const std::string& a : args) all.push_back(a.rfind("OUT", 0) == 0 ? dir.path(a) : a);
+        const RunResult r = runExport(all, {"DISPLAY="});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "orbitrel-export: " + message + "\n");
+        EXPECT_TRUE(dir.files().empty());
+    }
+}
+
+/// A picture with its alpha: 0 transparent to 255 opaque, pixel by pixel.
+struct AlphaImage {
+    Image image;
+    std::vector<uint8_t> alpha;
+};
+
+AlphaImage fromRgba(const uint8_t* pixels, int width, int height) {
+    AlphaImage a;
+    a.image.width = width;
+    a.image.height = height;
+    for (size_t i = 0; i < size_t(width) * height; i++) {
+        a.image.rgb.push_back(uint32_t(pixels[4 * i]) << 16 | uint32_t(pixels[4 * i + 1]) << 8 |
+                              pixels[4 * i + 2]);
+        a.alpha.push_back(pixels[4 * i + 3]);
+    }
+    return a;
+}
+
+AlphaImage readPngAlpha(const std::string& path) {
+    png_image png = {};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return AlphaImage();
+    png.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, bytes.data(), 0, nullptr)) return AlphaImage();
+    return fromRgba(bytes.data(), int(png.width), int(png.height));
+}
+
+std::vector<AlphaImage> readWebpAlphaFrames(const std::string& path) {
+    std::vector<AlphaImage> frames;
+    const std::string bytes = readFile(path);
+    const WebPData data = {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options)) return frames;
+    options.color_mode = MODE_RGBA;
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
+    if (!decoder) return frames;
+    WebPAnimInfo info;
+    uint8_t* pixels = nullptr;
+    int timestamp = 0;
+    if (WebPAnimDecoderGetInfo(decoder, &info))
+        while (WebPAnimDecoderGetNext(decoder, &pixels, &timestamp))
+            frames.push_back(fromRgba(pixels, int(info.canvas_width), int(info.canvas_height)));
+    WebPAnimDecoderDelete(decoder);
+    return frames;
+}
+
+/// The window's picture on a transparent background: transparent exactly where the opaque
+/// picture shows the white background (the figure has no white of its own), and elsewhere
+/// opaque with the same colour.
+void expectSameOnTransparent(const AlphaImage& picture, const Image& opaque) {
+    ASSERT_EQ(picture.image.width, opaque.width);
+    ASSERT_EQ(picture.image.height, opaque.height);
+    EXPECT_EQ(picture.alpha[0], 0) << "the corner";
+    long wrong = 0, figure = 0;
+    for (size_t i = 0; i < opaque.rgb.size(); i++) {
+        const bool background = opaque.rgb[i] == 0xFFFFFF;
+        figure += !background;
+        wrong += background ? picture.alpha[i] != 0
+                            : picture.alpha[i] != 255 || picture.image.rgb[i] != opaque.rgb[i];
+    }
+    EXPECT_GT(figure, 2000);
+    EXPECT_EQ(wrong, 0) << "pixels unlike the opaque picture";
+}
+
+// --background transparent leaves the window's white out: the PNG and every WebP frame, also
+// where the figure moved away from a pixel; the SVG and PDF have no background, so that their
+// renderers leave the corners transparent and the figure opaque but for its smoothed edges.
+TEST(ExportBackground, TransparentCornersOpaqueFigure) {
+    XServer server;
+    ScratchDir dir;
+    const std::vector<std::string> env = {server.envDisplay()};
+    std::vector<Image> stills;
+    for (int frame = 5; frame < 8; frame++) {
+        const std::string still = dir.path("still" + std::to_string(frame) + ".png");
+        ASSERT_EQ(runExport({"--frames", std::to_string(frame), still}, env).status, 0);
+        stills.push_back(readPng(still));
+    }
+    for (const char* ext : {"png", "webp", "svg", "pdf"}) {
+        std::vector<std::string> args = {"--frames", "5", "--background", "transparent"};
+        if (std::string(ext) == "webp") args.insert(args.end(), {"--count", "3"});
+        args.push_back(dir.path(std::string("clear.") + ext));
+        const RunResult r = runExport(args, env);
+        ASSERT_EQ(r.status, 0) << ext << ": " << r.err;
+    }
+
+    {
+        SCOPED_TRACE("png");
+        expectSameOnTransparent(readPngAlpha(dir.path("clear.png")), stills[0]);
+    }
+    const std::vector<AlphaImage> frames = readWebpAlphaFrames(dir.path("clear.webp"));
+    ASSERT_EQ(frames.size(), 3u);
+    for (int k = 0; k < 3; k++) {
+        SCOPED_TRACE("webp frame " + std::to_string(k));
+        expectSameOnTransparent(frames[k], stills[k]);
+    }
+
+    ASSERT_EQ(run({"rsvg-convert", "-w", "640", "-h", "480", "-o", dir.path("svg.png"),
+                   dir.path("clear.svg")})
+                  .status,
+              0);
+    ASSERT_EQ(run({"pdftocairo", "-png", "-transp", "-r", "72", "-singlefile",
+                   dir.path("clear.pdf"), dir.path("pdf")})
+                  .status,
+              0);
+    for (const char* drawn : {"svg.png", "pdf.png"}) {
+        SCOPED_TRACE(drawn);
+        const AlphaImage picture = readPngAlpha(dir.path(drawn));
+        ASSERT_EQ(picture.image.width, 640);
+        ASSERT_EQ(picture.image.height, 480);
+        EXPECT_EQ(picture.alpha[0], 0) << "the corner";
+        EXPECT_EQ(picture.alpha.back(), 0) << "the opposite corner";
+        long figure = 0, opaque = 0, clear = 0, cleared = 0;
+        const Image& still = stills[0];
+        for (int y = 1; y + 1 < still.height; y++)
+            for (int x = 1; x + 1 < still.width; x++) {
+                const size_t i = size_t(y) * still.width + x;
+                if (coloured(still.rgb[i])) {
+                    figure++;
+                    opaque += picture.alpha[i] >= 128;
+                }
+                bool white = true;
+                for (int dy = -1; dy <= 1; dy++)
+                    for (int dx = -1; dx <= 1; dx++) white &= still.at(x + dx, y + dy) == 0xFFFFFF;
+                if (white) {
+                    clear++;
+                    cleared += picture.alpha[i] == 0;
+                }
+            }
+        // Smoothed edges: a pixel beside a line or at the rim of a fill is partly covered, so
+        // the figure counts as opaque where it is more than half so.
+        EXPECT_GE(opaque * 100, figure * 90) << opaque << " of " << figure << " opaque";
+        EXPECT_GE(cleared * 1000, clear * 999) << cleared << " of " << clear << " transparent";
+    }
+}
+
+TEST(ExportBackground, TransparentIsRefusedWhereItCannotBe) {
+    ScratchDir dir;
+    for (const char* ext : {"ppm", "eps", "gif", "mp4", "webm"}) {
+        SCOPED_TRACE(ext);
+        const RunResult r = runExport(
+            {"--background", "transparent", dir.path(std::string("out.") + ext)}, {"DISPLAY="});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err,
+                  "orbitrel-export: --background transparent needs a .png, .webp, .svg or .pdf "
+                  "OUTPUT\n");
+    }
+    const RunResult r = runExport({"--background", "black", dir.path("out.png")}, {"DISPLAY="});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "orbitrel-export: --background wants white or transparent, not 'black'\n");
+    EXPECT_TRUE(dir.files().empty());
 }
 
 }  // namespace
