@@ -18,6 +18,7 @@ extern "C" {
 int pageReadAddress(double* freq, double* seed, char* keys, int capacity, double* frames);
 void pageFigureChanged(double fx, double fy, double fz, double seed, const char* keys,
                        int freqGiven);
+void pageShowFrequencies(double fx, double fy, double fz);
 void pageShowNote(const char* text);
 void pageSetTitle(const char* text);
 void pageListen(void (*key)(unsigned char key, int x, int y), void (*apply)(), void (*resume)());
@@ -182,6 +183,7 @@ void applyAddress() {
     figureKeys = keys;
     frameShown = false;
     for (const char* k = keys; *k; k++) keyboard(static_cast<unsigned char>(*k), 0, 0);
+    pageShowFrequencies(freqX, freqY, freqZ);
     // The keys' a does not hold back the frames asked for; it only leaves the figure paused.
     const bool pausedByKeys = !animating;
     animating = true;

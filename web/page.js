@@ -5,6 +5,7 @@ mergeInto(LibraryManager.library, {
   $pageState: {
     address: null,   // the parsed hash being shown
     figure: null,    // the figure's own words after the viewer changed them (r and the views)
+    freq: null,      // the figure's frequencies, as the viewer has them
     timer: 0,
     channel: null,
   },
@@ -43,6 +44,7 @@ mergeInto(LibraryManager.library, {
     }
     pageState.address = parsed;
     pageState.figure = null;
+    pageState.freq = null;
     if (v.freq) for (var i = 0; i < 3; i++) setValue(freq + 8 * i, v.freq[i], 'double');
     setValue(seed, v.seed, 'double');
     stringToUTF8(typed, keys, capacity);
@@ -65,7 +67,15 @@ mergeInto(LibraryManager.library, {
     if (typed !== '') words.keys = typed;
     if (address && address.values.frames !== undefined) words.frames = String(address.values.frames);
     pageState.figure = words;
+    pageState.freq = [fx, fy, fz];
     history.replaceState(null, '', orbitrelAddress.format(words));
+    pageShowAddress();
+  },
+
+  // The frequencies the address's keys have left (r draws new ones).
+  pageShowFrequencies__deps: ['$pageState', '$pageShowAddress'],
+  pageShowFrequencies: function(fx, fy, fz) {
+    pageState.freq = [fx, fy, fz];
     pageShowAddress();
   },
 
@@ -75,7 +85,7 @@ mergeInto(LibraryManager.library, {
     var words = pageState.figure || pageState.address.words;
     var values = pageState.figure ? orbitrelAddress.parse(orbitrelAddress.format(words)).values
                                   : pageState.address.values;
-    var freq = values.freq || [5, 3, 7];
+    var freq = pageState.freq || values.freq || [5, 3, 7];
     var figure = document.getElementById('figure');
     if (figure)
       figure.textContent = 'Frequencies ' + freq.join(', ') + ' \u00b7 seed ' + values.seed;

@@ -121,8 +121,10 @@ async function launchFirefox(prefs) {
   };
 }
 
-// Chromium with the given extra arguments, or Firefox with the given preferences.
-export async function launchBrowser({ args: extra = [], prefs = {} } = {}) {
+// Chromium with the given extra arguments, or Firefox with the given preferences. With
+// backgroundThrottling, Chromium holds back a hidden page's timers as a visitor's does
+// (puppeteer switches that off by default).
+export async function launchBrowser({ args: extra = [], prefs = {}, backgroundThrottling = false } = {}) {
   if (FIREFOX) return launchFirefox(prefs);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'orbitrel-chromium-'));
   const args = [
@@ -144,6 +146,10 @@ export async function launchBrowser({ args: extra = [], prefs = {} } = {}) {
     headless: true,
     userDataDir: profile,
     args,
+    ignoreDefaultArgs: backgroundThrottling
+      ? ['--disable-background-timer-throttling', '--disable-backgrounding-occluded-windows',
+         '--disable-renderer-backgrounding']
+      : [],
   });
   return {
     browser,
