@@ -7,7 +7,7 @@ BUILD := build
 PRESET := dev
 SANITIZERS := build-sanitizers
 
-.PHONY: all deps build configure test sanitizers bench run screenshot movie package web clean
+.PHONY: all deps build configure test sanitizers bench run screenshot movie package web docs clean
 
 all: build
 
@@ -49,7 +49,13 @@ run:
 	cmake --build --preset $(PRESET) --target orbitrel
 	@scripts/run-viewer.sh $(BUILD)/viewer/orbitrel
 
-# The Debian packages orbitrel and libvectormatrix-dev, built for /usr in build-package/.
+# The library's reference manual, HTML from its public headers, in build-docs/html/.
+docs:
+	@scripts/install-deps.sh docs
+	@scripts/docs.sh build-docs
+
+# The Debian packages (the viewer, the shared libraries, -dev and -doc), built for /usr in
+# build-package/.
 package:
 	@scripts/install-deps.sh package
 	@scripts/package.sh build-package dist
@@ -80,4 +86,4 @@ web:
 	@echo "and open http://127.0.0.1:8000/ in a browser on this machine."
 
 clean:
-	rm -rf $(BUILD) $(SANITIZERS) build-release build-package dist build-web build-web-tree
+	rm -rf $(BUILD) $(SANITIZERS) build-release build-package dist build-web build-web-tree build-docs

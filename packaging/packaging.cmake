@@ -6,6 +6,7 @@
 #     and with shared libraries their development links;
 #   libvectormatrix0 and librandomizer0 (components libvectormatrix and librandomizer), in a
 #     build with BUILD_SHARED_LIBS: each shared library, in a package named after its SONAME.
+#   libvectormatrix-doc (component doc, when Doxygen is there): the reference manual as HTML.
 # Each carries the copyright file and the changelog under share/doc. scripts/package.sh builds
 # them for /usr with Debian's build flags, the libraries shared.
 
@@ -117,6 +118,35 @@ if(ORBITREL_VIEWER)
     install(DIRECTORY ${icons} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT viewer)
 endif()
 
+# The reference manual, in libvectormatrix-doc. Its pages load jQuery, which Debian ships once
+# for all (libjs-jquery): the package links to it instead of carrying Doxygen's copy.
+find_program(DOXYGEN doxygen)
+if(DOXYGEN)
+    list(APPEND components doc)
+    set(reference ${packaging_out}/reference)
+    file(GLOB reference_inputs ${PROJECT_SOURCE_DIR}/docs/reference/*)
+    add_custom_command(OUTPUT ${reference}/html/index.html
+        COMMAND ${PROJECT_SOURCE_DIR}/scripts/docs.sh ${reference} > /dev/null
+        DEPENDS ${PROJECT_SOURCE_DIR}/scripts/docs.sh ${reference_inputs} ${PROJECT_SOURCE_DIR}/README.md
+            ${PROJECT_SOURCE_DIR}/vectormatrix/vectormatrix.h
+            ${PROJECT_SOURCE_DIR}/vectormatrix/vectormatrix_fmt.h
+            ${PROJECT_SOURCE_DIR}/vectormatrix/vectormatrix_format.h
+            ${PROJECT_SOURCE_DIR}/randomizer/randomizer.h
+        VERBATIM)
+    list(APPEND packaging_files ${reference}/html/index.html)
+    set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/libvectormatrix-doc)
+    install(FILES ${packaging_dir}/copyright ${packaging_out}/changelog.gz
+        DESTINATION ${doc_dir} COMPONENT doc)
+    install(DIRECTORY ${reference}/html DESTINATION ${doc_dir} COMPONENT doc
+        PATTERN jquery.js EXCLUDE)
+    install(CODE "file(CREATE_LINK ../../../javascript/jquery/jquery.js
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${doc_dir}/html/jquery.js\" SYMBOLIC)"
+        COMPONENT doc)
+else()
+    orbitrel_part_missing("The reference manual's package" doxygen
+        "scripts/install-deps.sh package installs it")
+endif()
+
 add_custom_target(orbitrel_packaging_files ALL DEPENDS ${packaging_files})
 
 # A stripping install (CPack's) strips the programs; the static libraries lose their debug
@@ -133,6 +163,8 @@ foreach(component IN LISTS components)
     elseif(component STREQUAL viewer)
         set(files ${strip_programs})
         set(debug)
+    elseif(component STREQUAL doc)
+        continue()
     else()
         string(REGEX REPLACE "^lib" "" library ${component})
         set(files ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:${library}>)
@@ -196,6 +228,15 @@ single-precision 3-D vectors, 4-by-4 affine matrices, rotations as an angle
 about an axis, lines and planes, their text stream input and output, and a
 linear congruential generator that gives the same sequence for the same seed
 on every machine.")
+
+set(CPACK_DEBIAN_DOC_PACKAGE_NAME libvectormatrix-doc)
+set(CPACK_DEBIAN_DOC_PACKAGE_SECTION doc)
+set(CPACK_DEBIAN_DOC_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_DOC_PACKAGE_DEPENDS libjs-jquery)
+set(CPACK_DEBIAN_DOC_DESCRIPTION "reference manual of the vectormatrix library
+The reference of the headers of libvectormatrix-dev, as HTML: every type,
+operation and constant of the 3-D vectors, matrices, spins and lines and of
+the seeded random generator, with the conventions they share.")
 
 if(BUILD_SHARED_LIBS)
     set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libgl-dev, ${runtime_depends}")

@@ -6,6 +6,8 @@
 // the draw's upper half, the second's its lower half. All state arithmetic is unsigned 32-bit,
 // so a seed gives the same sequence on every machine. Real draws divide a draw by 2^32 exactly in
 // double and round once to float, so a float result can equal the upper bound of its range.
+/// \file
+/// cRandomizer, the library's seeded random generator.
 #ifndef ORBITREL_RANDOMIZER_H
 #define ORBITREL_RANDOMIZER_H
 
@@ -13,13 +15,15 @@
 
 #include <cstdint>
 
+/// The seeded generator and its draws; the same seed gives the same sequence everywhere.
 class VECTORMATRIX_API cRandomizer {
   public:
-    uint32_t seed;   // the value last seeded with; draws do not change it
-    uint32_t state;  // advances two steps per draw
+    uint32_t seed;   ///< The value last seeded with; draws do not change it.
+    uint32_t state;  ///< Advances two steps per draw.
 
     /// Seeded from the calendar time in whole seconds.
     cRandomizer() noexcept;
+    /// Seeded with seed (see setSeed).
     explicit cRandomizer(uint32_t seed) noexcept;
 
     /// Seeds from the calendar time in whole seconds (its low 32 bits) and returns that seed.

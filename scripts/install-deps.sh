@@ -14,7 +14,7 @@ group_export=("${group_run[@]}" libgl2ps-dev libpng-dev libgif-dev libwebp-dev f
 group_web=(cmake make emscripten python3)
 group_bench=("${group_export[@]}" libbenchmark-dev libglm-dev libeigen3-dev valgrind python3)
 group_docs=(cmake make doxygen)
-group_package=("${group_export[@]}" dpkg-dev file librsvg2-bin)
+group_package=("${group_export[@]}" dpkg-dev file librsvg2-bin doxygen)
 group_test=("${group_bench[@]}" "${group_web[@]}" "${group_docs[@]}" "${group_package[@]}"
   clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libfmt-dev
   xdotool imagemagick libxml2-utils poppler-utils ghostscript mandoc

@@ -61,6 +61,11 @@
 #include <emmintrin.h>
 #endif
 
+/// \file
+/// The value types cVector3, cMatrix3, cSpin and cLine, their operators, builders and text
+/// stream input and output; comparison and hashing at the end. The conventions are on the
+/// main page.
+
 /// Marks what the shared library exports; everything else in it is hidden.
 #if defined(__GNUC__)
 #define VECTORMATRIX_API __attribute__((visibility("default")))
@@ -141,19 +146,27 @@ VECTORMATRIX_API float length(float x, float y, float z) noexcept;
 class cMatrix3;
 class cSpin;
 
+/// A point or a direction in 3-D: the single-precision components x, y and z, in this order.
 class VECTORMATRIX_API cVector3 {
   public:
+    /// The zero tolerance, a double: a magnitude, divisor or component below it counts as zero.
     static constexpr double TINY = 1e-5;
     /// The bound orthonormalize demands of its columns' dot product; larger than TINY.
     static constexpr float PRACTICALLY_ZERO = 0.001f;
-    static const cVector3 ZERO, XAXIS, YAXIS, ZAXIS;
+    static const cVector3 ZERO;   ///< (0, 0, 0)
+    static const cVector3 XAXIS;  ///< (1, 0, 0)
+    static const cVector3 YAXIS;  ///< (0, 1, 0)
+    static const cVector3 ZAXIS;  ///< (0, 0, 1)
 
-    float x, y, z;
+    float x;  ///< The x component.
+    float y;  ///< The y component.
+    float z;  ///< The z component.
 
     /// The zero vector.
     constexpr cVector3() noexcept : x(0), y(0), z(0) {}
     /// The vector (x, y, z), stored unchanged.
     constexpr cVector3(float x, float y, float z) noexcept : x(x), y(y), z(z) {}
+    /// A copy of the vector, component by component.
     cVector3(const cVector3&) = default;
 
     /// Copies v and returns a copy of the new value (not a reference to the receiver).
@@ -281,21 +294,25 @@ class VECTORMATRIX_API cVector3 {
     void divideByDoubleLength() noexcept;
 };
 
+/// Component-wise sum, in float.
 inline cVector3 operator+(const cVector3& a, const cVector3& b) noexcept {
     using vectormatrix_detail::held;
     return cVector3(held(a.x + b.x), held(a.y + b.y), held(a.z + b.z));
 }
 
+/// Component-wise difference, in float.
 inline cVector3 operator-(const cVector3& a, const cVector3& b) noexcept {
     using vectormatrix_detail::held;
     return cVector3(held(a.x - b.x), held(a.y - b.y), held(a.z - b.z));
 }
 
+/// Each component times s, each product rounded on its own.
 inline cVector3 operator*(float s, const cVector3& v) noexcept {
     using vectormatrix_detail::product;
     return cVector3(product(s, v.x), product(s, v.y), product(s, v.z));
 }
 
+/// The same as s * v.
 inline cVector3 operator*(const cVector3& v, float s) noexcept {
     return s * v;
 }
@@ -361,9 +378,11 @@ VECTORMATRIX_API float angleBetween(const cVector3& a, const cVector3& b) noexce
 /// A random unit vector from the shared generator, which it advances.
 VECTORMATRIX_API cVector3 randomDirection();
 
+/// A 4-by-4 affine transform of single-precision floats, acting on column vectors: columns 0
+/// to 2 are the images of the axes, column 3 the translation.
 class VECTORMATRIX_API cMatrix3 {
   public:
-    float elements[16];  // row by row
+    float elements[16];  ///< Row by row: element 4r + c is row r, column c.
 
     /// The identity.
     cMatrix3() noexcept { setIdentity(); }
@@ -375,9 +394,12 @@ class VECTORMATRIX_API cMatrix3 {
     explicit cMatrix3(const float* values) noexcept { set(values); }
     /// Columns 0 to 3 from the axes and the origin; row 3 is (0, 0, 0, 1).
     cMatrix3(cVector3 xAxis, cVector3 yAxis, cVector3 zAxis, cVector3 origin) noexcept;
+    /// A copy of the matrix, element by element.
     cMatrix3(const cMatrix3&) = default;
+    /// Copies the matrix, element by element; returns the receiver.
     cMatrix3& operator=(const cMatrix3&) noexcept = default;
 
+    /// Becomes the identity.
     void setIdentity() noexcept;
     /// The 16 values column by column (value k goes to row k mod 4, column k div 4).
     void set(float v0, float v1, float v2, float v3, float v4, float v5, float v6, float v7,
@@ -385,6 +407,7 @@ class VECTORMATRIX_API cMatrix3 {
              float v15) noexcept;
     /// 16 consecutive floats, column by column.
     void set(const float* values) noexcept;
+    /// Becomes a copy of m, element by element.
     void copy(const cMatrix3& m) noexcept {
         for (int i = 0; i < 16; i++) elements[i] = m.elements[i];
     }
@@ -407,7 +430,9 @@ class VECTORMATRIX_API cMatrix3 {
     /// The inverse of a rigid motion: the 3-by-3 block transposed, the translation turned back.
     /// Applied as it is to any matrix, so it is the true inverse only of rotations.
     cMatrix3 inverse() const noexcept;
+    /// The transpose of all 16 elements.
     cMatrix3 transpose() const noexcept;
+    /// inverse(), then transposed.
     cMatrix3 inverseTranspose() const noexcept { return inverse().transpose(); }
     /// Adds v to the translation.
     void translate(const cVector3& v) noexcept {
@@ -443,14 +468,21 @@ inline cVector3& cVector3::transform(const cMatrix3& m) noexcept {
     return *this;
 }
 
-/// Rotations by the right-hand rule about the axes; angles in radians.
+/// The rotation by angle (radians) about the x axis, by the right-hand rule.
 VECTORMATRIX_API cMatrix3 xRotation(float angle) noexcept;
+/// The rotation by angle (radians) about the y axis, by the right-hand rule.
 VECTORMATRIX_API cMatrix3 yRotation(float angle) noexcept;
+/// The rotation by angle (radians) about the z axis, by the right-hand rule.
 VECTORMATRIX_API cMatrix3 zRotation(float angle) noexcept;
+/// The translation by v.
 VECTORMATRIX_API cMatrix3 translation(const cVector3& v) noexcept;
+/// The uniform scaling by s.
 VECTORMATRIX_API cMatrix3 scaling(float s) noexcept;
+/// The scaling by sx, sy and sz along the axes.
 VECTORMATRIX_API cMatrix3 scaling(float sx, float sy, float sz) noexcept;
 
+/// A rotation by an angle, in radians, about a unit axis, with its dimension: 3, or 2 for a
+/// rotation about z given by its angle alone.
 class VECTORMATRIX_API cSpin {
   public:
     /// A rotation vector: its length is the angle, its direction the axis ((1, 0, 0) below TINY).
@@ -485,10 +517,12 @@ VECTORMATRIX_API cMatrix3 rotation(const cSpin& spin) noexcept;
 /// perpendicular to it.
 VECTORMATRIX_API cMatrix3 rotationBetween(const cVector3& from, const cVector3& to) noexcept;
 
+/// A line through origin along direction, and equally the plane through origin with direction
+/// as its normal.
 class VECTORMATRIX_API cLine {
   public:
-    cVector3 origin;
-    cVector3 direction;  // unit length by contract; also the plane's normal
+    cVector3 origin;     ///< A point of the line and of the plane.
+    cVector3 direction;  ///< Of unit length by contract; also the plane's normal.
 
     /// Through the origin along +x.
     constexpr cLine() noexcept : origin(), direction(1, 0, 0) {}
@@ -513,32 +547,42 @@ class VECTORMATRIX_API cLine {
     }
 };
 
-// Text form: the numbers alone, separated by single spaces. A vector is x y z; a matrix its 16
-// elements row by row (not the column order of set); a spin its angle, axis and dimension.
-//
-// Writing uses the stream's settings with the precision capped at 6; a field width applies to
-// the first number only.
-//
-// Reading takes each float by these rules, not by the stream's own float extraction: a stream
-// that is not good fails at once; whitespace is skipped when skipws is set; then at most 20
-// characters are taken while they can continue a number (a sign first or right after the
-// exponent marker, digits, one point before the exponent marker, one e or E). The character that
-// ends a number stays in the stream. The text is converted to the double strtod gives in the "C"
-// locale, whatever the program's locale, and that double to the nearest float; values beyond
-// float's range are clamped to the largest finite float (or to the smallest normal float, for
-// nonzero values below it), without failing. A number that runs into the end of the input is
-// stored first, and then the stream is at its end (eofbit). The fail state is set when 20
-// characters were taken (the first 20 are still stored), and when the text is malformed: with
-// no digit before the exponent marker (a lone sign or point, say) nothing is stored; with an
-// exponent marker and no digits after it, the value before the marker is stored. After a
-// failure the remaining numbers of the value are left unread and keep their values; a spin's
-// dimension is stored only when it was read.
+/// \name Text form
+/// The numbers alone, separated by single spaces. A vector is x y z; a matrix its 16
+/// elements row by row (not the column order of set); a spin its angle, axis and dimension.
+///
+/// Writing uses the stream's settings with the precision capped at 6; a field width applies to
+/// the first number only.
+///
+/// Reading takes each float by these rules, not by the stream's own float extraction: a stream
+/// that is not good fails at once; whitespace is skipped when skipws is set; then at most 20
+/// characters are taken while they can continue a number (a sign first or right after the
+/// exponent marker, digits, one point before the exponent marker, one e or E). The character that
+/// ends a number stays in the stream. The text is converted to the double strtod gives in the "C"
+/// locale, whatever the program's locale, and that double to the nearest float; values beyond
+/// float's range are clamped to the largest finite float (or to the smallest normal float, for
+/// nonzero values below it), without failing. A number that runs into the end of the input is
+/// stored first, and then the stream is at its end (eofbit). The fail state is set when 20
+/// characters were taken (the first 20 are still stored), and when the text is malformed: with
+/// no digit before the exponent marker (a lone sign or point, say) nothing is stored; with an
+/// exponent marker and no digits after it, the value before the marker is stored. After a
+/// failure the remaining numbers of the value are left unread and keep their values; a spin's
+/// dimension is stored only when it was read.
+/// @{
+
+/// Writes x y z.
 VECTORMATRIX_API std::ostream& operator<<(std::ostream& os, const cVector3& v);
+/// Reads x y z.
 VECTORMATRIX_API std::istream& operator>>(std::istream& is, cVector3& v);
+/// Writes the 16 elements row by row.
 VECTORMATRIX_API std::ostream& operator<<(std::ostream& os, const cMatrix3& m);
+/// Reads the 16 elements row by row.
 VECTORMATRIX_API std::istream& operator>>(std::istream& is, cMatrix3& m);
+/// Writes the angle, the axis and the dimension.
 VECTORMATRIX_API std::ostream& operator<<(std::ostream& os, const cSpin& spin);
+/// Reads the angle, the axis and the dimension.
 VECTORMATRIX_API std::istream& operator>>(std::istream& is, cSpin& spin);
+/// @}
 
 #undef ORBITREL_VECTORMATRIX_X87
 #undef ORBITREL_VECTORMATRIX_PACKED

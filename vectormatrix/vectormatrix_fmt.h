@@ -12,14 +12,19 @@
 
 #include <fmt/ostream.h>
 
+/// fmt's own namespace, where its formatters are specialized.
+namespace fmt {
+
 /// Formats a vector as its stream text.
 template <>
-struct fmt::formatter<cVector3> : fmt::ostream_formatter {};
+struct formatter<cVector3> : ostream_formatter {};
 /// Formats a matrix as its stream text: its 16 elements row by row.
 template <>
-struct fmt::formatter<cMatrix3> : fmt::ostream_formatter {};
+struct formatter<cMatrix3> : ostream_formatter {};
 /// Formats a spin as its stream text: angle, axis and dimension.
 template <>
-struct fmt::formatter<cSpin> : fmt::ostream_formatter {};
+struct formatter<cSpin> : ostream_formatter {};
+
+}  // namespace fmt
 
 #endif

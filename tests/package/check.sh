@@ -40,6 +40,7 @@ build)
     for name in orbitrel libvectormatrix-dev libvectormatrix0 librandomizer0; do
         [[ -f $work/dist/${name}_${version}_$arch.deb ]] || fail "no ${name}_${version}_$arch.deb"
     done
+    [[ -f $work/dist/libvectormatrix-doc_${version}_all.deb ]] || fail "no libvectormatrix-doc_${version}_all.deb"
     ;;
 reproducible)
     source=$1
