@@ -104,6 +104,19 @@ kill "$viewer"
 wait "$viewer" 2>/dev/null || true
 viewer=
 
+# The page: its own script builds it and the browser tests' packages; without emscripten, node
+# or Chromium the table says so.
+stage "the page in Chromium: draws, pacing and frames a second at CPU throttling 1x, 4x and 6x"
+web_status=0
+"$root/scripts/web-bench.sh" "$build" "$out/web.json" >>"$log" 2>&1 || web_status=$?
+if [ "$web_status" -eq 3 ]; then
+    stage "the page is left out: $(tail -n 1 "$log")"
+elif [ "$web_status" -ne 0 ]; then
+    printf 'bench: failed: scripts/web-bench.sh\n' >&2
+    tail -n 30 "$log" >&2
+    exit 1
+fi
+
 stage "writing $output after $(($(date +%s) - started)) s"
 if grep -q 'Library was built as DEBUG' "$log"; then
     echo "bench: note: the log's \"Library was built as DEBUG\" is Debian's libbenchmark, built" \

@@ -65,6 +65,8 @@ REASONS = {
     "text/read vector": "the stream's rules: the 20-character limit, the state bits and the "
                         "character that ends a number staying in the stream",
     "frame/ribbon of 120": "the vector rules above: a double dot, cross and length per chord",
+    "page frame gap at 1x": "timers late beyond the loop's margin on a busy machine",
+    "page frames a second at 4x": "the frame's work, slowed four times, with the timers' lateness",
 }
 
 
@@ -185,6 +187,54 @@ def fmt(ns):
     if ns >= 1e3:
         return f"{ns / 1e3:.2f} µs"
     return f"{ns:.2f} ns"
+
+
+# The page's frame loop: a mean gap within 2 % of the 20 ms frame delay, none shorter, and 50
+# frames a second with the CPU slowed four times.
+WEB_MEAN_GAP = 20 * 1.02
+WEB_FPS_AT_4X = 50
+
+
+def web_section(results, out, missed):
+    """The page in Chromium, from scripts/web-bench.sh's web.json, when it ran."""
+    path = os.path.join(results, "web.json")
+    if not os.path.exists(path):
+        return
+    with open(path) as f:
+        web = json.load(f)
+    out("## The page in Chromium")
+    out("")
+    out(f"The page built with emscripten, in Debian's Chromium (headless, SwiftShader's WebGL), "
+        f"{web['seconds']:g} s of frames at each CPU throttling rate (the DevTools protocol's "
+        "`Emulation.setCPUThrottlingRate`: 4 and 6 stand for phones). A frame starts at its "
+        "clear; the draws are WebGL's draw calls between two clears. Goals: a mean gap within "
+        "2 % of the 20 ms frame delay and none shorter at 1x, 50 frames a second at 4x.")
+    out("")
+    out("| CPU | Frames a second | Mean gap, ms | Median | 99th percentile | Shortest "
+        "| Draws a frame | Goal |")
+    out("|---:|---:|---:|---:|---:|---:|---:|---|")
+    for row in web["rates"]:
+        goal = ""
+        if row["rate"] == 1:
+            ok = row["meanGap"] <= WEB_MEAN_GAP and row["minGap"] >= 20 - 0.01
+            goal = f"mean ≤ {WEB_MEAN_GAP:g}, none below 20: {'met' if ok else '**missed**'}"
+            if not ok:
+                missed.append(("page frame gap at 1x", "20 ms", row["meanGap"] / 20, 1.02,
+                               None, None))
+        elif row["rate"] == 4:
+            ok = row["fps"] >= WEB_FPS_AT_4X
+            goal = f"≥ {WEB_FPS_AT_4X} frames a second: {'met' if ok else '**missed**'}"
+            if not ok:
+                missed.append(("page frames a second at 4x", "50", WEB_FPS_AT_4X / row["fps"],
+                               1.0, None, None))
+        out(f"| {row['rate']}x | {row['fps']:.1f} | {row['meanGap']:.3f} "
+            f"| {row['medianGap']:.3f} | {row['p99Gap']:.3f} | {row['minGap']:.3f} "
+            f"| {row['drawsPerFrame']} | {goal} |")
+    out("")
+    out("The loop sets its timer a margin before the frame is due and waits out the rest on the "
+        "clock, since timers fire late; the margin grows when a timer still wakes too late. A "
+        "hidden page draws nothing.")
+    out("")
 
 
 def write_table(results, output, commands):
@@ -359,6 +409,8 @@ def write_table(results, output, commands):
             f"and {cpu:.1f} {unit} of processor time of the whole process, the driver's threads "
             "included.")
         out("")
+
+    web_section(results, out, missed)
 
     out("## Goals missed")
     out("")

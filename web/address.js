@@ -5,7 +5,7 @@
 var orbitrelAddress = (function() {
   var MAX_FRAMES = 100000000;
   var MAX_SEED = 4294967295;
-  var MIN_FREQ = 1, MAX_FREQ = 1000;
+  var MIN_FREQ = 1, MAX_FREQ = 99;
   var KNOWN_KEYS = ' 23zZar';
   var WORDS = ['freq', 'seed', 'keys', 'frames'];
 
@@ -33,8 +33,8 @@ var orbitrelAddress = (function() {
       var parts = text.split(',');
       var values = parts.map(function(p) { return whole(p, MIN_FREQ, MAX_FREQ); });
       if (parts.length !== 3 || values.indexOf(null) >= 0)
-        return {error: '--freq wants three whole numbers A,B,C, each from ' + MIN_FREQ + ' to ' +
-                MAX_FREQ + ", not '" + text + "'"};
+        return {error: '--freq wants three whole numbers from ' + MIN_FREQ + ' to ' + MAX_FREQ +
+                " separated by commas, such as 5,3,7, not '" + text + "'"};
       return {value: values};
     },
     seed: function(text) {

@@ -1,0 +1,20 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# The page's benchmark in Debian's Chromium: builds the page with emscripten and the browser
+# tests' node packages in BUILD_DIR, then writes draws per frame, pacing and frames a second at
+# CPU throttling 1x, 4x and 6x to OUTPUT.json. Usage: web-bench.sh BUILD_DIR OUTPUT.json [SECONDS]
+set -eu
+build=$1 output=$2 seconds=${3:-10}
+root=$(cd "$(dirname "$0")/.." && pwd)
+for tool in emcmake node npm chromium; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "web-bench: $tool is missing, so the page is not measured" >&2
+        exit 3
+    fi
+done
+emcmake cmake -S "$root/web" -B "$build/web-page" -DCMAKE_BUILD_TYPE=Release \
+    -DORBITREL_SITE_DIR="$build/web-site"
+cmake --build "$build/web-page" --parallel 8
+"$root/tests/web/npm-ci.sh" "$build/web-node"
+ORBITREL_WEB_DIR="$build/web-site" ORBITREL_NODE_MODULES="$build/web-node" \
+    ORBITREL_CHROMIUM=$(command -v chromium) node "$root/bench/web_bench.mjs" "$output" "$seconds"
