@@ -158,11 +158,13 @@ pid_t startChild(const std::vector<std::string>& argv, ChildStreams streams, int
 }
 
 int waitChild(pid_t pid) {
+    // Forgotten first: once reaped, its id may belong to another process, which the signal
+    // handler must not stop. Should the run end meanwhile, the child gets its death signal.
+    forgetChild(pid);
     int status = 0;
     pid_t reaped;
     while ((reaped = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
-    forgetChild(pid);
     return reaped == pid ? status : -1;
 }
 
