@@ -2,9 +2,9 @@
 // The GL layer of the web build. Every primitive is buffered with the colour current at each
 // vertex, taken apart into independent triangles or lines with one colour per vertex (the only form
 // the emulation draws correctly) and carried to clip space with the matrices current at its end.
-// The frame's primitives then go to the emulation in a few draws, one per run of triangles or lines
-// in the order they came: primitives that share vertices at equal depth keep their order, which
-// decides who wins under GL_LESS.
+// The frame's primitives then go to the emulation in a few draws, one per run of triangles, lines
+// or points in the order they came: primitives that share vertices at equal depth keep their order,
+// which decides who wins under GL_LESS.
 #define ORBITREL_GL_LAYER_IMPLEMENTATION
 #include "gl_layer.h"
 
@@ -28,14 +28,17 @@ GLenum primitive = GL_POINTS;
 bool buffering = false;
 GLfloat red = 1, green = 1, blue = 1;
 GLfloat lineWidth = 1;
+GLfloat pointSize = 1;
 double pixelRatio = 1;
 GLenum shadeModel = GL_SMOOTH;
 GLenum matrixMode = GL_MODELVIEW;
 std::vector<Vertex> vertices;   // of the primitive being buffered
 std::vector<Vertex> triangles;  // three per triangle, coloured for the shade model
 std::vector<Vertex> lines;      // two per segment, coloured likewise
+std::vector<Vertex> points;
 std::vector<ClipVertex> batch;  // the draw being gathered
 GLenum batchMode = GL_TRIANGLES;
+GLfloat batchPointSize = 1;  // in device pixels, for a run of points
 void (*clearHook)() = nullptr;
 
 Vertex shaded(const Vertex& v, const Vertex& provoking) {
@@ -96,12 +99,15 @@ void decompose(GLenum mode, const std::vector<Vertex>& v) {
         case GL_POLYGON:
             for (size_t i = 1; i + 1 < n; i++) addTriangle(v[0], v[i], v[i + 1], v[0]);
             break;
-        default:  // points: the viewer draws none, and WebGL's size is fixed at 1
+        case GL_POINTS:
+            points.insert(points.end(), v.begin(), v.end());
+            break;
+        default:
             break;
     }
 }
 
-// Starts a run of triangles or lines, drawing the run before it if it was of the other kind.
+// Starts a run of triangles, lines or points, drawing the run before it if it was of another kind.
 void into(GLenum mode) {
     if (mode != batchMode) layerFlush();
     batchMode = mode;
@@ -222,10 +228,20 @@ void layerEnd(void) {
     buffering = false;
     triangles.clear();
     lines.clear();
+    points.clear();
     decompose(primitive, vertices);
-    if (triangles.empty() && lines.empty()) return;
+    if (triangles.empty() && lines.empty() && points.empty()) return;
     double mvp[16];
     currentTransform(mvp);
+    if (!points.empty()) {
+        // Non-antialiased sizes round to whole pixels, at least one, as widths do.
+        const double scaled = pointSize * pixelRatio;
+        const GLfloat size = scaled < 1.5 ? 1 : GLfloat(std::lround(scaled));
+        if (batchMode == GL_POINTS && size != batchPointSize) layerFlush();
+        into(GL_POINTS);
+        batchPointSize = size;
+        addClip(mvp, points);
+    }
     if (!triangles.empty()) {
         into(GL_TRIANGLES);
         addClip(mvp, triangles);
@@ -255,6 +271,7 @@ void layerFlush(void) {
     glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(4, GL_FLOAT, sizeof(ClipVertex), &batch[0].x);
     glColorPointer(4, GL_FLOAT, sizeof(ClipVertex), &batch[0].r);
+    if (batchMode == GL_POINTS) glPointSize(batchPointSize);
     glDrawArrays(batchMode, 0, static_cast<GLsizei>(batch.size()));
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
@@ -312,7 +329,9 @@ void layerMatrixMode(GLenum mode) {
     glMatrixMode(mode);
 }
 
-void layerPointSize(GLfloat) {}
+void layerPointSize(GLfloat size) {
+    if (size > 0) pointSize = size;
+}
 
 void layerSetPixelRatio(double ratio) {
     if (ratio > 0) pixelRatio = ratio;

@@ -61,12 +61,12 @@ int layerCreateWindow(const char* title);
 /// Passed on, and remembered so that the layer can restore it after drawing in window space.
 void layerMatrixMode(GLenum mode);
 
-/// WebGL has no point size outside shaders; the viewer draws no points.
+/// Size in pixels for the points that follow (the viewer sets one and draws none).
 void layerPointSize(GLfloat size);
 
-/// Device pixels per CSS pixel of the canvas: line widths are given in CSS pixels and drawn this
-/// many times wider, so that a frame at ratio 2 is the frame at ratio 1 at
-/// twice the resolution.
+/// Device pixels per CSS pixel of the canvas: line widths and point sizes are given in CSS pixels
+/// and drawn this many times larger, so that a frame at ratio 2 is the frame at ratio 1 at twice
+/// the resolution.
 void layerSetPixelRatio(double ratio);
 
 #ifdef __cplusplus

@@ -78,6 +78,10 @@ void glGetFloatv(GLenum name, GLfloat* out) {
 void glGetIntegerv(GLenum, GLint* out) {
     for (int i = 0; i < 4; i++) out[i] = viewport[i];
 }
+std::vector<float> pointSizes;  // glPointSize before each draw of points
+void glPointSize(GLfloat size) {
+    pointSizes.push_back(size);
+}
 void glMatrixMode(GLenum mode) {
     matrixCalls.push_back(mode == GL_MODELVIEW ? "modelview" : "projection");
 }
@@ -115,6 +119,8 @@ class GlLayerTest : public ::testing::Test {
         layerShadeModel(GL_FLAT);
         layerLineWidth(1);
         layerSetPixelRatio(1);
+        layerPointSize(1);
+        pointSizes.clear();
     }
 };
 
@@ -301,6 +307,34 @@ TEST_F(GlLayerTest, WidthsAreScaledByThePixelRatio) {
         EXPECT_FLOAT_EQ(drawn[0].vertices[1].y - drawn[0].vertices[0].y,
                         float(2 * c.halfWidth * 2 / 480));
     }
+}
+
+// Points keep their colour and come in runs of one size, in device pixels: the size times the
+// ratio, rounded as widths are.
+TEST_F(GlLayerTest, PointsAreDrawnAtTheirSizeTimesThePixelRatio) {
+    layerSetPixelRatio(2);
+    layerPointSize(4);
+    layerColor3f(0, 1, 0);
+    layerBegin(GL_POINTS);
+    layerVertex3f(0.25f, 0, 0);
+    layerVertex3f(0.5f, 0, 0);
+    layerEnd();
+    layerPointSize(4.2f);  // still 8 device pixels: the same run
+    layerBegin(GL_POINTS);
+    layerVertex3f(0.75f, 0, 0);
+    layerEnd();
+    layerPointSize(1);
+    layerBegin(GL_POINTS);
+    layerVertex3f(-0.5f, 0, 0);
+    layerEnd();
+    layerFlush();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0].mode, GL_POINTS);
+    ASSERT_EQ(drawn[0].vertices.size(), 3u);
+    EXPECT_EQ(drawn[0].vertices[2].x, 0.75f);
+    EXPECT_EQ(drawn[0].vertices[0].g, 1.0f);
+    EXPECT_EQ(drawn[1].vertices.size(), 1u);
+    EXPECT_EQ(pointSizes, (std::vector<float>{8, 2}));
 }
 
 // The top view's box has faces on its near and far planes; its wide edges stay, as GL keeps them.
