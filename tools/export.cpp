@@ -284,6 +284,10 @@ int main(int argc, char** argv) {
         std::fputs(usageText().c_str(), stdout);
         return 0;
     }
+    if (line.version) {
+        std::printf("%s (Orbitrel) %s\n", kProgram, ORBITREL_VERSION);
+        return 0;
+    }
     if (!line.options) fail(line.error, 2);
     const ExportOptions& o = *line.options;
 
@@ -307,13 +311,20 @@ int main(int argc, char** argv) {
     // What GLUT does first for a new window; the tool draws every frame itself after that.
     reshape(width, height);
 
+    // The figure first, then the generator, then the keys (r draws new frequencies), then the
+    // frames.
+    if (o.frequencies) {
+        freqX = (*o.frequencies)[0];
+        freqY = (*o.frequencies)[1];
+        freqZ = (*o.frequencies)[2];
+    }
     if (o.seed) randomizer.setSeed(*o.seed);
     std::fprintf(stderr, "%s: seed %u\n", kProgram, unsigned(randomizer.seed));
     for (char key : o.keys) keyboard(static_cast<unsigned char>(key), 0, 0);
     // The keys can change the frequencies, and so the period.
     const long count = o.count ? *o.count : isMovie(o.format) || o.numbered ? periodFrames() : 1;
     Progress progress(o.frames + count);
-    for (long i = 0; i < o.frames; i++) {
+    for (uint64_t i = 0; i < o.frames; i++) {
         display();
         progress.step();
     }

@@ -3,17 +3,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace {
-
-// Larger windows exceed what software drivers and Xvfb accept; longer runs are mistakes.
-constexpr long kMaxSide = 8192;
-constexpr long kMaxFrames = 100000000;
-constexpr long kMaxCount = 1000000;
-constexpr long kMaxScale = 16;
 
 constexpr const char* kKnownKeys = " 23zZar";
 
@@ -27,16 +23,33 @@ constexpr FormatName kFormats[] = {
     {"webp", Format::webp}, {"webm", Format::webm}, {"mp4", Format::mp4},
 };
 
-/// A whole decimal number from 0 to limit, digits only.
-std::optional<long> wholeNumber(const std::string& text, long limit) {
-    if (text.empty() || text.size() > 12) return std::nullopt;
-    long value = 0;
-    for (char c : text) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value > limit) return std::nullopt;
+/// A whole decimal number in the range, digits only: no sign, space or point. Read as unsigned
+/// 64 bits whatever the width of long, and refused when it does not fit.
+std::optional<uint64_t> wholeNumber(std::string_view text, OptionRange range) {
+    uint64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || value < range.least || value > range.most)
+        return std::nullopt;
     return value;
+}
+
+std::string str(uint64_t n) {
+    return std::to_string(n);
+}
+
+/// Three whole numbers in the range, separated by commas.
+std::optional<std::array<int, 3>> threeNumbers(std::string_view text, OptionRange range) {
+    std::array<int, 3> numbers;
+    for (size_t i = 0; i < numbers.size(); i++) {
+        const size_t comma = i + 1 < numbers.size() ? text.find(',') : text.size();
+        if (comma == std::string_view::npos) return std::nullopt;
+        const std::optional<uint64_t> n = wholeNumber(text.substr(0, comma), range);
+        if (!n) return std::nullopt;
+        numbers[i] = static_cast<int>(*n);
+        text.remove_prefix(std::min(text.size(), comma + 1));
+    }
+    return numbers;
 }
 
 std::string keyName(char key) {
@@ -132,8 +145,8 @@ bool isVector(Format format) {
 }
 
 std::string usageText() {
-    return "usage: orbitrel-export [--frames N] [--keys KEYS] [--seed S] [--count M] "
-           "[--size WxH] [--scale K] [--format F]\n"
+    return "usage: orbitrel-export [--frames N] [--keys KEYS] [--seed S] [--freq A,B,C]\n"
+           "                       [--count M] [--size WxH] [--scale K] [--format F]\n"
            "                       [--quality standard|high] [--background white|transparent] "
            "OUTPUT\n"
            "\n"
@@ -148,6 +161,8 @@ std::string usageText() {
            "sign), writes --count frames, one file each, numbered as --frames counts them.\n"
            "OUTPUT - writes to standard output, in the format --format names.\n"
            "\n"
+           "  --freq A,B,C  the figure's frequencies in x, y and z, whole numbers from 1 to\n"
+           "                99 (default 5,3,7); set before --seed, --keys and --frames act\n"
            "  --keys KEYS   types these viewer keys first, in order: space draws a frame,\n"
            "                2 top view, 3 perspective, z zoom in, Z zoom out, a pause,\n"
            "                r random frequencies (q is refused)\n"
@@ -165,7 +180,8 @@ std::string usageText() {
            "                or high (4:4:4 colour, for players that decode it)\n"
            "  --background B  white (the window's; the default) or transparent (.png, .webp,\n"
            "                .svg, .pdf)\n"
-           "  --help        prints this text\n";
+           "  --help        prints this text\n"
+           "  --version     prints the version\n";
 }
 
 ParsedCommandLine parseCommandLine(int argc, char** argv) {
@@ -193,6 +209,10 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
             result.help = true;
             return result;
         }
+        if (arg == "--version") {
+            result.version = true;
+            return result;
+        }
         std::string name = arg, value;
         bool hasValue = false;
         const size_t equals = arg.find('=');
@@ -203,7 +223,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         }
         const bool known = name == "--frames" || name == "--keys" || name == "--seed" ||
                            name == "--count" || name == "--size" || name == "--scale" ||
-                           name == "--format" || name == "--quality" || name == "--background";
+                           name == "--format" || name == "--quality" || name == "--background" ||
+                           name == "--freq";
         if (!known) return fail("unknown option '" + name + "' (see --help)");
         if (!hasValue) {
             if (i + 1 >= argc) return fail(name + " needs a value");
@@ -211,23 +232,23 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         }
 
         if (name == "--frames") {
-            const auto n = wholeNumber(value, kMaxFrames);
+            const auto n = wholeNumber(value, kFramesRange);
             if (!n)
-                return fail("--frames wants a whole number from 0 to " +
-                            std::to_string(kMaxFrames) + ", not '" + value + "'");
+                return fail("--frames wants a whole number from " + str(kFramesRange.least) +
+                            " to " + str(kFramesRange.most) + ", not '" + value + "'");
             options.frames = *n;
         } else if (name == "--count") {
-            const auto n = wholeNumber(value, kMaxCount);
-            if (!n || *n == 0)
-                return fail("--count wants a positive whole number up to " +
-                            std::to_string(kMaxCount) + ", not '" + value + "'");
+            const auto n = wholeNumber(value, kCountRange);
+            if (!n)
+                return fail("--count wants a positive whole number up to " + str(kCountRange.most) +
+                            ", not '" + value + "'");
             options.count = *n;
             countGiven = true;
         } else if (name == "--seed") {
-            const auto n = wholeNumber(value, UINT32_MAX);
+            const auto n = wholeNumber(value, kSeedRange);
             if (!n)
-                return fail("--seed wants a whole number from 0 to 4294967295, not '" + value +
-                            "'");
+                return fail("--seed wants a whole number from " + str(kSeedRange.least) + " to " +
+                            str(kSeedRange.most) + ", not '" + value + "'");
             options.seed = static_cast<uint32_t>(*n);
         } else if (name == "--format") {
             formatGiven = formatNamed(value);
@@ -244,21 +265,29 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
             if (value != "white" && value != "transparent")
                 return fail("--background wants white or transparent, not '" + value + "'");
             options.transparent = value == "transparent";
+        } else if (name == "--freq") {
+            const auto f = threeNumbers(value, kFrequencyRange);
+            if (!f)
+                return fail("--freq wants three whole numbers from " + str(kFrequencyRange.least) +
+                            " to " + str(kFrequencyRange.most) +
+                            " separated by commas, such as 5,3,7, not '" + value + "'");
+            options.frequencies = *f;
         } else if (name == "--scale") {
-            const auto n = wholeNumber(value, kMaxScale);
-            if (!n || *n == 0)
-                return fail("--scale wants a whole number from 1 to " + std::to_string(kMaxScale) +
-                            ", not '" + value + "'");
+            const auto n = wholeNumber(value, kScaleRange);
+            if (!n)
+                return fail("--scale wants a whole number from " + str(kScaleRange.least) + " to " +
+                            str(kScaleRange.most) + ", not '" + value + "'");
             options.scale = static_cast<int>(*n);
         } else if (name == "--size") {
             const size_t x = value.find('x');
+            const std::string_view text = value;
             const auto w =
-                x == std::string::npos ? std::nullopt : wholeNumber(value.substr(0, x), kMaxSide);
+                x == std::string::npos ? std::nullopt : wholeNumber(text.substr(0, x), kSideRange);
             const auto h =
-                x == std::string::npos ? std::nullopt : wholeNumber(value.substr(x + 1), kMaxSide);
-            if (!w || !h || *w == 0 || *h == 0)
+                x == std::string::npos ? std::nullopt : wholeNumber(text.substr(x + 1), kSideRange);
+            if (!w || !h)
                 return fail("--size wants WIDTHxHEIGHT, each a positive whole number up to " +
-                            std::to_string(kMaxSide) + ", not '" + value + "'");
+                            str(kSideRange.most) + ", not '" + value + "'");
             options.width = static_cast<int>(*w);
             options.height = static_cast<int>(*h);
         } else {
@@ -297,11 +326,12 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                     "' (png, ppm, svg, pdf, eps, gif, webp, webm, mp4)");
     }
     options.format = *format;
-    if (pixelWidth(options) > kMaxSide || pixelHeight(options) > kMaxSide)
+    if (uint64_t(pixelWidth(options)) > kSideRange.most ||
+        uint64_t(pixelHeight(options)) > kSideRange.most)
         return fail("--scale " + std::to_string(options.scale) + " makes the picture " +
                     std::to_string(pixelWidth(options)) + "x" +
-                    std::to_string(pixelHeight(options)) + ", more than " +
-                    std::to_string(kMaxSide) + " a side");
+                    std::to_string(pixelHeight(options)) + ", more than " + str(kSideRange.most) +
+                    " a side");
     if (options.numbered && isMovie(options.format))
         return fail("a numbered OUTPUT holds pictures (.png, .ppm, .svg, .pdf, .eps), not ." +
                     extension);

@@ -3,6 +3,7 @@
 #ifndef ORBITREL_EXPORT_OPTIONS_H
 #define ORBITREL_EXPORT_OPTIONS_H
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,11 +18,27 @@ bool isMovie(Format format);
 /// Whether the format is drawn as vector primitives rather than read back as pixels.
 bool isVector(Format format);
 
+/// The least and the largest value an option takes, both included.
+struct OptionRange {
+    uint64_t least, most;
+};
+// A larger window exceeds what software drivers and Xvfb accept; longer runs are mistakes; the
+// seed is the generator's 32 bits. A frequency of 0 would stop a coordinate (and all three 0
+// the time step, which divides by the largest); above 99 one period is over 4000 frames and the
+// figure a tangle.
+inline constexpr OptionRange kSideRange{1, 8192};
+inline constexpr OptionRange kFramesRange{0, 100000000};
+inline constexpr OptionRange kCountRange{1, 1000000};
+inline constexpr OptionRange kSeedRange{0, UINT32_MAX};
+inline constexpr OptionRange kScaleRange{1, 16};
+inline constexpr OptionRange kFrequencyRange{1, 99};
+
 struct ExportOptions {
-    long frames = 0;   // frames drawn before the first one written
-    std::string keys;  // typed into the viewer's keyboard command, in order
+    uint64_t frames = 0;  // frames drawn before the first one written
+    std::string keys;     // typed into the viewer's keyboard command, in order
     std::optional<uint32_t> seed;
-    std::optional<long> count;            // frames of a movie; a full period when not given
+    std::optional<std::array<int, 3>> frequencies;  // x, y, z; the viewer's own when not given
+    std::optional<uint64_t> count;        // frames of a movie; a full period when not given
     int width = 640, height = 480;        // the window's size before scaling
     int scale = 1;                        // multiplies the size and every line width and point size
     Quality quality = Quality::standard;  // of a video
@@ -31,10 +48,12 @@ struct ExportOptions {
     Format format = Format::png;
 };
 
-/// The parsed command line, or help text, or the one line that says what is wrong with it.
+/// The parsed command line, or help or version text, or the one line that says what is wrong
+/// with it.
 struct ParsedCommandLine {
     std::optional<ExportOptions> options;
     bool help = false;
+    bool version = false;
     std::string error;
 };
 

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -351,6 +352,88 @@ TEST(ExportMovieLength, DefaultCountIsOnePeriod) {
     EXPECT_EQ(id.out.size(), 294u);
 }
 
+// --freq's frequencies make the period too: 2, 4 and 6 have the divisor 2, so the curve repeats
+// after pi, which at the time step 0.15 / 6 is 125.7 frames, so 126.
+TEST(ExportMovieLength, PeriodOfGivenFrequencies) {
+    ScratchDir dir;
+    const std::string movie = dir.path("period.gif");
+    const RunResult r = runExport({"--freq", "2,4,6", "--size", "64x48", movie});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(run({"identify", "-format", "x", movie}).out.size(), 126u);
+}
+
+// Beyond 255 colours a GIF frame takes its colours from a fixed cube of 6 by 7 by 6: each pixel
+// is then a colour of the cube nearest to the frame's own. The preloaded recolourer gives each
+// primitive a colour of its own, hundreds in a frame, which the PNG of the same state holds
+// exactly; the second frame holds only what changed, over the first.
+TEST(ExportGif, BeyondTwoHundredFiftyFiveColoursTheNearestOfTheCube) {
+    ScratchDir dir;
+    const std::vector<std::string> env = {"LD_PRELOAD=" ORBITREL_RECOLOUR};
+    std::vector<Image> stills;
+    for (const char* frame : {"0", "1"}) {
+        const std::string still = dir.path("still" + std::string(frame) + ".png");
+        const RunResult r = runExport({"--frames", frame, still}, env);
+        ASSERT_EQ(r.status, 0) << r.err;
+        stills.push_back(readPng(still));
+        ASSERT_EQ(stills.back().width, 640);
+        std::set<uint32_t> colours(stills.back().rgb.begin(), stills.back().rgb.end());
+        ASSERT_GT(colours.size(), 255u) << "the frame must need the cube";
+    }
+    const std::string movie = dir.path("many.gif");
+    const RunResult r = runExport({"--count", "2", movie}, env);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(run({"convert", movie, "-coalesce", dir.path("frame-%d.ppm")}).status, 0);
+
+    // The cube's levels: red and blue in steps of 51, green in six steps, rounded down.
+    const std::vector<int> redBlue = {0, 51, 102, 153, 204, 255};
+    const std::vector<int> green = {0, 42, 85, 127, 170, 212, 255};
+    auto nearest = [](int value, int got, const std::vector<int>& levels) {
+        if (std::find(levels.begin(), levels.end(), got) == levels.end()) return false;
+        for (int level : levels)
+            if (std::abs(value - level) < std::abs(value - got)) return false;
+        return true;
+    };
+    for (size_t k = 0; k < stills.size(); k++) {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        const Image frame = readPpm(dir.path("frame-" + std::to_string(k) + ".ppm"));
+        ASSERT_EQ(frame.width, 640);
+        ASSERT_EQ(frame.height, 480);
+        int wrong = 0;
+        for (size_t i = 0; i < frame.rgb.size(); i++) {
+            const uint32_t want = stills[k].rgb[i], got = frame.rgb[i];
+            const bool ok = nearest(int(want >> 16), int(got >> 16), redBlue) &&
+                            nearest(int(want >> 8 & 0xFF), int(got >> 8 & 0xFF), green) &&
+                            nearest(int(want & 0xFF), int(got & 0xFF), redBlue);
+            if (!ok && wrong++ == 0)
+                ADD_FAILURE() << "pixel " << i << ": " << std::hex << got << " for " << want;
+        }
+        EXPECT_EQ(wrong, 0) << "pixels not the nearest colour of the cube";
+    }
+}
+
+// --freq sets the figure before anything else acts. "r" with seed 1 draws 11, 8 and 14, and
+// those frequencies given give the same picture; 5,3,7 is the start-up figure; an "r" typed
+// after the given frequencies draws over them.
+TEST(ExportFreq, SetsTheFigureBeforeSeedKeysAndFrames) {
+    ScratchDir dir;
+    int n = 0;
+    auto picture = [&](std::vector<std::string> args) {
+        const std::string path = dir.path(std::to_string(n++) + ".png");
+        args.push_back(path);
+        const RunResult r = runExport(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return readPng(path);
+    };
+    const Image drawn = picture({"--seed", "1", "--keys", "r", "--frames", "2"});
+    ASSERT_EQ(drawn.width, 640);
+    EXPECT_TRUE(picture({"--freq", "11,8,14", "--frames", "2"}) == drawn);
+    EXPECT_TRUE(picture({"--freq", "2,3,4", "--seed", "1", "--keys", "r", "--frames", "2"}) ==
+                drawn);
+    const Image start = picture({"--frames", "2"});
+    EXPECT_TRUE(picture({"--freq", "5,3,7", "--frames", "2"}) == start);
+    EXPECT_FALSE(drawn == start);
+}
+
 // No display at all: the tool starts its own server, and no process of it is left afterwards.
 TEST(ExportDisplay, RendersWithoutADisplayAndLeavesNoProcess) {
     // Orphans of the tool become this process's children, so a left-over server would show.
@@ -395,6 +478,7 @@ TEST(ExportBadInput, OneLineNonZeroStatusNoFile) {
         {{"--size", "640x-1", "OUTPUT.png"}, "--size wants WIDTHxHEIGHT"},
         {{"--size", "99999x480", "OUTPUT.png"}, "--size wants WIDTHxHEIGHT"},
         {{"--seed", "x", "OUTPUT.png"}, "--seed wants a whole number"},
+        {{"--freq", "5,3", "OUTPUT.png"}, "--freq wants three whole numbers from 1 to 99"},
         {{"--keys", "2q", "OUTPUT.png"}, "'q' would quit the viewer; it is refused"},
         {{"--keys", "2x", "OUTPUT.png"}, "unknown key 'x'"},
         {{"--count", "5", "OUTPUT.png"}, "--count needs a movie OUTPUT"},
@@ -476,6 +560,13 @@ TEST(ExportBadInput, KilledToolLeavesNoProcess) {
     EXPECT_EQ(left, "") << "still running 30 s after the tool was killed";
     EXPECT_EQ(reapChildren(), "");
     prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+TEST(ExportHelp, PrintsVersion) {
+    const RunResult r = runExport({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "orbitrel-export (Orbitrel) " ORBITREL_VERSION "\n");
+    EXPECT_TRUE(r.err.empty()) << r.err;
 }
 
 TEST(ExportHelp, PrintsUsage) {

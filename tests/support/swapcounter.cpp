@@ -6,15 +6,15 @@
 // ORBITREL_SWAP_TIMES set, the monotonic clock in nanoseconds at each swap's call is appended
 // there as 8 bytes, and with ORBITREL_CLEAR_TIMES set, likewise at each glClear, where a frame
 // starts: the frame-interval benchmark reads both.
+#include "next_symbol.h"
+
 #include <GL/glx.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 namespace {
@@ -39,19 +39,11 @@ void logTime(int fd) {
     }
 }
 
-template <class F>
-F next(const char* name) {
-    F f = nullptr;
-    void* symbol = dlsym(RTLD_NEXT, name);
-    std::memcpy(&f, &symbol, sizeof f);
-    return f;
-}
-
 }  // namespace
 
 extern "C" void glClear(GLbitfield mask) {
     using Clear = void (*)(GLbitfield);
-    static const Clear real = next<Clear>("glClear");
+    static const Clear real = nextSymbol<Clear>("glClear");
     static const int fd = openLog("ORBITREL_CLEAR_TIMES");
     logTime(fd);
     if (real) real(mask);
@@ -59,7 +51,7 @@ extern "C" void glClear(GLbitfield mask) {
 
 extern "C" void glXSwapBuffers(Display* dpy, GLXDrawable drawable) {
     using Swap = void (*)(Display*, GLXDrawable);
-    static const Swap real = next<Swap>("glXSwapBuffers");
+    static const Swap real = nextSymbol<Swap>("glXSwapBuffers");
     static const int fd = openNamed("ORBITREL_SWAP_COUNT");  // rewritten in place: no append
     static const int timesFd = openLog("ORBITREL_SWAP_TIMES");
     static uint64_t count = 0;
