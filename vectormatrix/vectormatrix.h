@@ -55,7 +55,8 @@
 #define ORBITREL_VECTORMATRIX_X87 1
 #endif
 // GCC on x86 with SSE2 maths: conversions between float and double, one per cycle, bound the
-// vector formulas, and packed ones halve their count. Clang schedules the plain forms better.
+// vector formulas, and packed ones halve their count; normalization divides once, packed.
+// Clang schedules the plain forms better.
 #if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__SSE2_MATH__))
 #define ORBITREL_VECTORMATRIX_PACKED 1
 #include <emmintrin.h>
@@ -208,6 +209,28 @@ class VECTORMATRIX_API cVector3 {
     /// its double length instead, so it still comes out of unit length.
     float normalizeGetMagnitude() noexcept {
         const float m = magnitude();
+#ifdef ORBITREL_VECTORMATRIX_PACKED
+        // m at least TINY and finite, as one test of its bits: a NaN, whatever its sign, and
+        // a negative zero fall outside the range. 0x3727c5ad is the least float not below TINY.
+        std::uint32_t bits;
+        std::memcpy(&bits, &m, sizeof bits);
+        if (bits - 0x3727c5adu < 0x7f800000u - 0x3727c5adu) {
+            // The three quotients as one packed division; the fourth lane divides 0.
+            const __m128 q = _mm_div_ps(_mm_setr_ps(x, y, z, 0), _mm_set1_ps(m));
+            x = _mm_cvtss_f32(q);
+            y = _mm_cvtss_f32(_mm_shuffle_ps(q, q, 1));
+            z = _mm_cvtss_f32(_mm_movehl_ps(q, q));
+            return m;
+        }
+        if (bits != 0x7f800000u) {
+            x = 1;
+            y = 0;
+            z = 0;
+            return 0;
+        }
+        divideByDoubleLength();
+        return m;
+#else
         if (double(m) >= TINY) {
             if (std::isinf(m)) {
                 divideByDoubleLength();
@@ -223,6 +246,7 @@ class VECTORMATRIX_API cVector3 {
         y = 0;
         z = 0;
         return 0;
+#endif
     }
 
     /// A unit copy of the receiver, (1, 0, 0) when it is shorter than TINY; the receiver stays.

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Checks the header's dot and cross products, whichever form this compiler gets, bit for bit
-// against the plain formulas (vector_plain.cpp), on random vectors of every magnitude with the
-// specials, pairs of neighbours (whose cross product cancels), exponent spreads that make the
-// double sums round, and small integers scaled by powers of two (whose sums fall on rounding
-// midpoints). They run in loops of the kind vectorizers widen, with the results widened again
-// to double, as callers do.
+// Checks the header's dot and cross products and normalization, whichever form this compiler
+// gets, bit for bit against the plain formulas (vector_plain.cpp), on random vectors of every
+// magnitude with the specials, pairs of neighbours (whose cross product cancels), exponent
+// spreads that make the double sums round, small integers scaled by powers of two (whose sums
+// fall on rounding midpoints), and lengths next to the zero tolerance and to float's largest.
+// They run in loops of the kind vectorizers widen, with the results widened again to double,
+// as callers do.
 // NaNs must come out where the plain formulas give one; which NaN is not compared.
 //
 //     orbitrel_vector_exactness [--pairs N]
@@ -23,6 +24,7 @@
 
 float plainDot(const cVector3& a, const cVector3& b);
 cVector3 plainCross(const cVector3& a, const cVector3& b);
+float plainNormalize(cVector3& v);
 
 namespace {
 
@@ -47,7 +49,7 @@ float neighbour(std::mt19937_64& rng, float v) {
 void pair(std::mt19937_64& rng, cVector3& a, cVector3& b) {
     float r[6];
     for (float& f : r) f = anyFloat(rng);
-    switch (rng() % 5) {
+    switch (rng() % 6) {
         case 1:  // b next to a
             for (int i = 0; i < 3; i++) r[3 + i] = neighbour(rng, r[i]);
             break;
@@ -68,6 +70,16 @@ void pair(std::mt19937_64& rng, cVector3& a, cVector3& b) {
                 r[i] = std::ldexp(rng() % 2 ? m : -m, -26 - int(rng() % 3));
             }
             break;
+        case 5: {  // a's length next to TINY, or next to where a float length overflows
+            const uint64_t k = rng() % 3;
+            float edge = k == 0 ? floatFromBits(0x3727c5adu) : FLT_MAX;  // least not below TINY
+            if (k == 2) edge = std::sqrt(FLT_MAX / 2);
+            const float f = neighbour(rng, edge);
+            r[0] = rng() % 2 ? f : -f;
+            r[1] = k == 2 ? neighbour(rng, edge) : float(rng() % 3) * f / 1024;
+            r[2] = k == 2 ? 0 : float(rng() % 3) * f / 4096;
+            break;
+        }
     }
     a = cVector3(r[0], r[1], r[2]);
     b = cVector3(r[3], r[4], r[5]);
@@ -88,7 +100,8 @@ int main(int argc, char** argv) {
     }
     std::mt19937_64 rng(7);
     const size_t block = 4096;
-    std::vector<cVector3> as(block), bs(block), crosses(block);
+    std::vector<cVector3> as(block), bs(block), crosses(block), units(block);
+    std::vector<float> lengths(block);
     std::vector<float> dots(block);
     std::vector<double> dotsWidened(block), crossesWidened(3 * block);
     long long differ = 0;
@@ -98,6 +111,10 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < block; i++) dotsWidened[i] = double(as[i] % bs[i]) * 3.0;
         for (size_t i = 0; i < block; i++) crosses[i] = cross(as[i], bs[i]);
         for (size_t i = 0; i < block; i++) {
+            units[i] = as[i];
+            lengths[i] = units[i].normalizeGetMagnitude();
+        }
+        for (size_t i = 0; i < block; i++) {
             const cVector3 c = cross(as[i], bs[i]);
             crossesWidened[3 * i] = double(c.x) * 3.0;
             crossesWidened[3 * i + 1] = double(c.y) * 3.0;
@@ -106,9 +123,13 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < block; i++) {
             const float d = plainDot(as[i], bs[i]);
             const cVector3 c = plainCross(as[i], bs[i]);
-            const bool ok = same(dots[i], d) && sameWidened(dotsWidened[i], d) &&
-                            same(crosses[i].x, c.x) && same(crosses[i].y, c.y) &&
-                            same(crosses[i].z, c.z) && sameWidened(crossesWidened[3 * i], c.x) &&
+            cVector3 u = as[i];
+            const float m = plainNormalize(u);
+            const bool ok = same(lengths[i], m) && same(units[i].x, u.x) && same(units[i].y, u.y) &&
+                            same(units[i].z, u.z) && same(dots[i], d) &&
+                            sameWidened(dotsWidened[i], d) && same(crosses[i].x, c.x) &&
+                            same(crosses[i].y, c.y) && same(crosses[i].z, c.z) &&
+                            sameWidened(crossesWidened[3 * i], c.x) &&
                             sameWidened(crossesWidened[3 * i + 1], c.y) &&
                             sameWidened(crossesWidened[3 * i + 2], c.z);
             if (!ok && differ++ < 5)
@@ -116,6 +137,6 @@ int main(int argc, char** argv) {
                             bs[i].x, bs[i].y, bs[i].z);
         }
     }
-    std::printf("dot and cross: %lld pairs, %lld differ\n", pairs, differ);
+    std::printf("dot, cross and normalization: %lld pairs, %lld differ\n", pairs, differ);
     return differ == 0 ? 0 : 1;
 }

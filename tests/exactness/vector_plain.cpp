@@ -3,6 +3,8 @@
 // once, in a file of their own so that no inline form of the header's reaches them.
 #include <vectormatrix.h>
 
+#include <cmath>
+
 float plainDot(const cVector3& a, const cVector3& b) {
     volatile double sum = double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
     volatile float f = static_cast<float>(sum);
@@ -14,4 +16,24 @@ cVector3 plainCross(const cVector3& a, const cVector3& b) {
     volatile float y = static_cast<float>(double(a.z) * b.x - double(a.x) * b.z);
     volatile float z = static_cast<float>(double(a.x) * b.y - double(a.y) * b.x);
     return cVector3(x, y, z);
+}
+
+// normalizeGetMagnitude by its plain formula: the float length, then three float quotients when
+// it is at least TINY and finite, the double length when it is infinite, (1, 0, 0) otherwise.
+float plainNormalize(cVector3& v) {
+    volatile float m =
+        static_cast<float>(std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z));
+    if (double(m) >= cVector3::TINY) {
+        if (std::isinf(m)) {
+            const double d = std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+            v = cVector3(static_cast<float>(v.x / d), static_cast<float>(v.y / d),
+                         static_cast<float>(v.z / d));
+            return m;
+        }
+        volatile float x = v.x / m, y = v.y / m, z = v.z / m;
+        v = cVector3(x, y, z);
+        return m;
+    }
+    v = cVector3(1, 0, 0);
+    return 0;
 }
