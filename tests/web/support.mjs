@@ -89,6 +89,23 @@ async function startXvfb() {
   return { display, stop: () => xvfb.kill('SIGKILL') };
 }
 
+// A browser's handle, whose close ends its process whatever happens, then what ends with it, and
+// removes its profile.
+function launched(browser, profile, alsoStop = () => {}) {
+  return {
+    browser,
+    async close() {
+      try {
+        await browser.close();
+      } finally {
+        browser.process()?.kill('SIGKILL');
+        alsoStop();
+        fs.rmSync(profile, { recursive: true, force: true });
+      }
+    },
+  };
+}
+
 async function launchFirefox(prefs) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'orbitrel-firefox-'));
   const xvfb = await startXvfb();
@@ -107,18 +124,7 @@ async function launchFirefox(prefs) {
     fs.rmSync(profile, { recursive: true, force: true });
     throw error;
   }
-  return {
-    browser,
-    async close() {
-      try {
-        await browser.close();
-      } finally {
-        browser.process()?.kill('SIGKILL');
-        xvfb.stop();
-        fs.rmSync(profile, { recursive: true, force: true });
-      }
-    },
-  };
+  return launched(browser, profile, xvfb.stop);
 }
 
 // Chromium with the given extra arguments, or Firefox with the given preferences. With
@@ -151,17 +157,7 @@ export async function launchBrowser({ args: extra = [], prefs = {}, backgroundTh
          '--disable-renderer-backgrounding']
       : [],
   });
-  return {
-    browser,
-    async close() {
-      try {
-        await browser.close();
-      } finally {
-        browser.process()?.kill('SIGKILL');
-        fs.rmSync(profile, { recursive: true, force: true });
-      }
-    },
-  };
+  return launched(browser, profile);
 }
 
 // Runs before the page's own scripts: remembers the WebGL context and the time of every clear,
