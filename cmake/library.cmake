@@ -18,5 +18,11 @@ function(orbitrel_library name)
     endif()
     set_target_properties(${variants} PROPERTIES
         POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    # Position-independent code lets GCC inline none of the library's exported functions into
+    # the others (one might be interposed), so the matrix builders would call setIdentity.
+    foreach(variant IN LISTS variants)
+        target_compile_options(${variant} PRIVATE
+            $<$<CXX_COMPILER_ID:GNU>:-fno-semantic-interposition>)
+    endforeach()
     set(${name}_variants ${variants} PARENT_SCOPE)
 endfunction()

@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 # Builds the release benchmarks and writes the table: the library and the ribbon against their
 # peers on the CPU, then a whole display and the frame loop on the real freeglut and Mesa under
-# a private Xvfb. One line per stage; everything the tools print goes to a log in the build
-# folder. Usage: bench.sh BUILD_DIR OUTPUT.md [SECONDS_OF_FRAMES]
+# a private Xvfb; then the goal rows again from builds by the other compilers and levels, and
+# against the shared library. One line per stage; everything the tools print goes to a log in
+# the build folder. Usage: bench.sh BUILD_DIR OUTPUT.md [SECONDS_OF_FRAMES]
 set -eu
-build=$1 output=$2 seconds=${3:-5}
+build=$(mkdir -p "$1" && cd "$1" && pwd) output=$2 seconds=${3:-5}  # absolute: the tools run elsewhere
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$build/bench-results
 log=$out/bench.log
@@ -74,6 +75,37 @@ if [ -n "$open" ]; then
     stage "timing the $(printf '%s\n' "$open" | wc -l) benchmarks of goals their instruction counts do not settle, 6 more repetitions"
     time_pass 6 cpu-more.json --benchmark_filter="^($(printf '%s\n' "$open" | paste -sd '|'))(/|\$)"
 fi
+
+# rotation() from outside: a program of its own, compiled as a user compiles it against the
+# headers and the library's archives, whose ratio to glm must agree with the benchmark's.
+stage "the rotation probe, built as a consumer builds it"
+logged c++ -O3 -DNDEBUG -std=c++17 -I"$root/vectormatrix" -I"$root/randomizer" \
+    "$root/bench/probe/rotation_probe.cpp" "$build/vectormatrix/libvectormatrix.a" \
+    "$build/randomizer/librandomizer.a" -lGL -o "$out/rotation_probe"
+"$out/rotation_probe" >"$out/rotation_probe.txt" 2>>"$log"
+
+# The goal rows from a build per column: each built whole by that compiler at that level, the
+# peers with its plain flags, ours linked with the library as the project builds it there.
+# The main build above is the g++ -O3 column against the static library.
+goal_filter="^($(python3 "$root/scripts/bench_table.py" --goal-rows | paste -sd '|'))(/|\$)"
+column() {  # column NAME LABEL CMAKE_ARGUMENTS...
+    name=$1 label=$2
+    shift 2
+    stage "the goal rows built as $label, 6 repetitions"
+    dir=$build-$name
+    [ -f "$dir/CMakeCache.txt" ] ||
+        logged cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DORBITREL_BENCH=ON \
+            -DORBITREL_TESTS=OFF -DORBITREL_INSTALL=OFF "$@"
+    logged cmake --build "$dir" -j "$jobs" --target orbitrel_bench
+    mkdir -p "$out/columns/$name"
+    printf '%s\n' "$label" >"$out/columns/$name/label"
+    logged "$dir/bench/orbitrel_bench" --benchmark_repetitions=6 --benchmark_min_time=0.05 \
+        --benchmark_enable_random_interleaving=true --benchmark_filter="$goal_filter" \
+        --benchmark_out="$out/columns/$name/cpu.json" --benchmark_out_format=json
+}
+column gcc-O2 "g++ -O2" -DCMAKE_CXX_COMPILER=g++ "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+column clang-O3 "clang++ -O3" -DCMAKE_CXX_COMPILER=clang++
+column gcc-O3-shared "g++ -O3, shared library" -DCMAKE_CXX_COMPILER=g++ -DBUILD_SHARED_LIBS=ON
 
 xvfb=
 viewer=

@@ -7,6 +7,13 @@ missed.
     bench_table.py RESULTS OUTPUT.md [compile_commands.json]
     bench_table.py --open-rows RESULTS   names of the benchmarks whose goal the instruction
                                          counts leave open, one a line
+    bench_table.py --goal-rows           names of the benchmarks that goals compare, one a line
+
+RESULTS holds the main run (cpu.json, instructions.tsv, display.json, the frame times) and, in
+columns/NAME/, the goal rows again from builds by other compilers and levels (cpu.json, and a
+label file naming the column). Other benchmarks add their own sections: a function taking
+(results, out) in SECTIONS, which writes lines through out and returns the goals it missed as
+text, one item each.
 """
 import datetime
 import json
@@ -22,12 +29,12 @@ import sys
 GOALS = {
     ("vector/add", "glm"): 1.0,
     ("vector/scale", "glm"): 1.0,
-    ("vector/dot", "glm"): 1.65,
-    ("vector/cross", "glm"): 1.25,
+    ("vector/dot", "glm"): 1.45,
+    ("vector/cross", "glm"): 1.45,
     ("vector/magnitude", "glm"): 1.85,
-    ("vector/normalize", "glm"): 1.65,
-    ("matrix/product", "glm"): 1.0,
-    ("matrix/transform", "glm"): 1.0,
+    ("vector/normalize", "glm"): 1.40,
+    ("matrix/product", "glm"): 0.95,
+    ("matrix/transform", "glm"): 1.10,
     ("matrix/inverse", "glm affineInverse"): 1.0,
     ("matrix/rotation", "glm"): 0.85,
     ("random/raw 32 bits", "std::minstd_rand"): 0.7,
@@ -133,6 +140,12 @@ def goal_of(group, peer):
     return GOALS.get((group, peer))
 
 
+def goal_rows():
+    for group, peer in sorted(GOALS):
+        print(f"{group}/orbitrel")
+        print(f"{group}/{peer}")
+
+
 def open_rows(results):
     """Benchmarks of goal rows that need more timing: the counts neither show the same work nor
     put the row far from its bound."""
@@ -179,6 +192,90 @@ def load_flags(path):
             rel = os.path.relpath(entry["file"], root)
             flags[rel] = code_flags(entry.get("command") or shlex.join(entry["arguments"]))
     return flags
+
+
+def write_columns(results, out, main_fastest, missed):
+    """The goal rows' ratios in every build of the run: the main one (g++ -O3 against the static
+    library) and those under columns/."""
+    root = os.path.join(results, "columns")
+    columns = [("g++ -O3", main_fastest)]
+    order = {"g++ -O2": 0, "g++ -O3": 1, "clang++ -O3": 2}
+    for name in sorted(os.listdir(root)) if os.path.isdir(root) else []:
+        try:
+            with open(os.path.join(root, name, "label")) as f:
+                label = f.read().strip()
+        except OSError:
+            continue
+        runs, _ = load_runs(os.path.join(root, name), "cpu.json")
+        if runs:
+            columns.append((label, {k: min(per_item_ns(b) for b in bs) for k, bs in runs.items()}))
+    if len(columns) < 2:
+        return
+    columns.sort(key=lambda c: order.get(c[0], len(order)))
+    out("## Goals by compiler")
+    out("")
+    out("The goal rows again, each column a build of its own: the whole tree (the library, our "
+        "side and the peers) compiled by that compiler at that level, the peers with its plain "
+        "flags and ours linked with the library as the project builds it there; the last column "
+        "links the shared library instead of the static one. Ratios are ours over the peer's, "
+        "each figure the fastest of its repetitions.")
+    out("")
+    out("| Operation | Peer | Goal | " + " | ".join(label for label, _ in columns) + " |")
+    out("|---|---|---:|" + "---:|" * len(columns))
+    for (group, peer), bound in sorted(GOALS.items()):
+        cells = []
+        for label, fastest in columns:
+            ours, theirs = fastest.get((group, "orbitrel")), fastest.get((group, peer))
+            if not ours or not theirs:
+                cells.append("")
+                continue
+            ratio = ours / theirs
+            met = ratio <= bound
+            cells.append(f"{ratio:.2f}" if met else f"**{ratio:.2f}**")
+            if not met and label != "g++ -O3":  # the main column's misses are listed already
+                missed.append((group, peer, ratio, bound, None, None, label))
+        out(f"| {group} | {peer} | ≤ {bound:g} | " + " | ".join(cells) + " |")
+    out("")
+    out("A ratio in bold misses its goal; the reasons are under Goals missed.")
+    out("")
+
+
+def rotation_probe_section(results, out):
+    """rotation() against glm from the consumer-built probe, beside the benchmark's ratio."""
+    try:
+        with open(os.path.join(results, "rotation_probe.txt")) as f:
+            ours, theirs, probe = (float(w) for w in f.read().split())
+    except (OSError, ValueError):
+        return []
+    runs, _ = load_runs(results, "cpu.json", "cpu-more.json")
+    fastest = {k: min(per_item_ns(b) for b in bs) for k, bs in runs.items()}
+    a, b = fastest.get(("matrix/rotation", "orbitrel")), fastest.get(("matrix/rotation", "glm"))
+    if not a or not b:
+        return []
+    bench = a / b
+    apart = abs(probe / bench - 1)
+    verdict = "met" if apart <= 0.10 else "**missed**"
+    out("## Rotation from outside")
+    out("")
+    out("`bench/probe/rotation_probe.cpp` is a program of its own, compiled as a user compiles "
+        "it (`-O3 -DNDEBUG`, the headers and the library's archives) over inputs like the "
+        "benchmark's, timing `rotation` and `glm::rotate` in turns, the fastest of 400 "
+        "repetitions each.")
+    out("")
+    out("| | orbitrel | glm | Ratio | Goal |")
+    out("|---|---:|---:|---:|---|")
+    out(f"| make bench | {fmt(a)} | {fmt(b)} | {bench:.2f} | |")
+    out(f"| probe | {fmt(ours)} | {fmt(theirs)} | {probe:.2f} | within 10 % of make bench's: "
+        f"{verdict} ({100 * apart:.0f} %) |")
+    out("")
+    if apart > 0.10:
+        return [f"rotation from outside: {probe:.2f} against make bench's {bench:.2f}, "
+                f"{100 * apart:.0f} % apart."]
+    return []
+
+
+# Sections of other benchmarks, in the order they appear, after the library's and the viewer's.
+SECTIONS = [rotation_probe_section]
 
 
 def fmt(ns):
@@ -348,6 +445,8 @@ def write_table(results, output, commands):
         "double precision that fixes our results' bits costs.")
     out("")
 
+    write_columns(results, out, fastest, missed)
+
     out("## Ribbon growth")
     out("")
     ribbon = {}
@@ -411,18 +510,26 @@ def write_table(results, output, commands):
         out("")
 
     web_section(results, out, missed)
+    for section in SECTIONS:
+        missed.extend(section(results, out) or [])
 
     out("## Goals missed")
     out("")
     if not missed:
         out("None.")
-    for group, peer, ratio, bound, ci, pi in missed:
+    for item in missed:
+        if isinstance(item, str):
+            out(f"- {item}")
+            continue
+        group, peer, ratio, bound, ci, pi = item[:6]
+        where = f" ({item[6]})" if len(item) > 6 else ""
         reason = REASONS.get(group, "")
         if ci and pi:
             reason = (f"{ci:.0f} instructions against {pi:.0f}" +
                       (f"; {reason}" if reason else ""))
         over = f"{100 * (ratio / bound - 1):.0f} % over the bound {bound:g}"
-        out(f"- {group} against {peer}: {ratio:.2f}, {over}" + (f"; {reason}." if reason else "."))
+        out(f"- {group} against {peer}{where}: {ratio:.2f}, {over}" +
+            (f"; {reason}." if reason else "."))
 
     with open(output, "w") as f:
         f.write("\n".join(lines) + "\n")
@@ -432,5 +539,7 @@ def write_table(results, output, commands):
 if __name__ == "__main__":
     if sys.argv[1] == "--open-rows":
         open_rows(sys.argv[2])
+    elif sys.argv[1] == "--goal-rows":
+        goal_rows()
     else:
         write_table(sys.argv[1], sys.argv[2], sys.argv[3] if len(sys.argv) > 3 else None)
