@@ -152,6 +152,15 @@ test('each bad part gets a note naming it and what is accepted, and the figure r
     await page.waitForFrames(part.startsWith('frames=4') ? 70 : 3);
     const notes = await page.page.$eval('#address-notes', (element) => element.textContent);
     assert.match(notes, note, part);
+    // In the tool's own words: what orbitrel-export says to the same option.
+    const [word, value] = part.split('=');
+    if (value !== undefined && word !== 'colour') {
+      const tool = spawnSync(process.env.ORBITREL_NATIVE_EXPORT, [`--${word}`, value, 'x.png'],
+                             { encoding: 'utf8', cwd: os.tmpdir() });
+      assert.equal(tool.status, 2, `${part}: the tool refuses it too`);
+      const said = tool.stderr.trim().replace(/^orbitrel-export: --/, '');
+      assert.ok(notes.includes(`Address part ${said}`), `${part}: "${said}" in "${notes}"`);
+    }
     assert.equal(await page.note(), '', `${part}: not paused`);
     if (part.startsWith('freq')) assert.equal(await shownFrequencies(page), '5,3,7');
     const picture = await page.picture();
