@@ -139,6 +139,26 @@ if(DOXYGEN)
         DESTINATION ${doc_dir} COMPONENT doc)
     install(DIRECTORY ${reference}/html DESTINATION ${doc_dir} COMPONENT doc
         PATTERN jquery.js EXCLUDE)
+    # Registered with doc-base, so that documentation browsers list it (the format has no
+    # comments, so the file is written here).
+    set(doc_index /${doc_dir}/html)
+    if(NOT IS_ABSOLUTE ${doc_dir})
+        set(doc_index ${CMAKE_INSTALL_PREFIX}/${doc_dir}/html)
+    endif()
+    file(WRITE ${packaging_out}/libvectormatrix-doc
+        "Document: libvectormatrix-doc\n"
+        "Title: vectormatrix reference manual\n"
+        "Author: the Orbitrel developers\n"
+        "Abstract: The reference of the vectormatrix library's headers: 3-D vectors,\n"
+        " 4-by-4 affine matrices, spins, lines and planes, their text streams, and the\n"
+        " seeded random generator.\n"
+        "Section: Programming/C++\n"
+        "\n"
+        "Format: HTML\n"
+        "Index: ${doc_index}/index.html\n"
+        "Files: ${doc_index}/*.html\n")
+    install(FILES ${packaging_out}/libvectormatrix-doc
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base COMPONENT doc)
     install(CODE "file(CREATE_LINK ../../../javascript/jquery/jquery.js
         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${doc_dir}/html/jquery.js\" SYMBOLIC)"
         COMPONENT doc)
