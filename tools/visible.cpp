@@ -20,6 +20,9 @@ constexpr int kVertexFloats = 7;  // x, y, z, r, g, b, a in GL_3D_COLOR feedback
 // between the ribbon's two layers.
 constexpr float kDepthTolerance = 1e-5f;
 
+// The longest side of the grid on which a picture is examined: about 100 MB of buffers.
+constexpr int kLargestGrid = 2048;
+
 bool isLine(const WindowPrimitive& p) {
     return p.vertices.size() == 2;
 }
@@ -261,28 +264,47 @@ std::vector<WindowPrimitive> recordFrame(void (*draw)()) {
 
 std::vector<WindowPrimitive> visiblePrimitives(const std::vector<WindowPrimitive>& frame, int width,
                                                int height) {
+    // A large picture is examined on a coarser grid, which keeps the buffers' memory bounded;
+    // the primitives keep their own coordinates.
+    const float grid = std::min(1.0f, float(kLargestGrid) / float(std::max(width, height)));
+    std::vector<WindowPrimitive> scaled = frame;
+    for (WindowPrimitive& p : scaled) {
+        p.lineWidth *= grid;
+        for (WindowVertex& v : p.vertices) v.x *= grid, v.y *= grid;
+    }
+    const int w = std::max(1, int(std::ceil(float(width) * grid))),
+              h = std::max(1, int(std::ceil(float(height) * grid)));
+
     // What the fills hide goes: the pieces of lines behind them, and fills that cover pixels
     // but show at none. Where lines overlap lines, the order alone decides: their pixels in
     // the window and their strokes in a vector picture never quite agree, and a piece taken
     // away would leave a gap where the window shows a line.
-    DepthBuffer fills(width, height);
-    for (int k = 0; k < int(frame.size()); k++)
-        if (!isLine(frame[k])) fills.draw(frame[k], k);
-    std::vector<char> covers(frame.size(), 0), owns(frame.size(), 0);
-    for (int k = 0; k < int(frame.size()); k++)
-        if (!isLine(frame[k]))
-            rasterise(frame[k].vertices, width, height, [&](size_t i, float, float, float) {
-                covers[k] = 1;
-                if (fills.owner[i] == k) owns[k] = 1;
-            });
     std::vector<WindowPrimitive> shown;
-    for (int k = 0; k < int(frame.size()); k++) {
-        if (isLine(frame[k]))
-            visiblePieces(frame[k], k, fills, shown);
-        else if (frame[k].vertices.size() >= 3 && (owns[k] || !covers[k]))
-            shown.push_back(frame[k]);
+    {
+        DepthBuffer fills(w, h);
+        for (int k = 0; k < int(scaled.size()); k++)
+            if (!isLine(scaled[k])) fills.draw(scaled[k], k);
+        std::vector<char> covers(scaled.size(), 0), owns(scaled.size(), 0);
+        for (int k = 0; k < int(scaled.size()); k++)
+            if (!isLine(scaled[k]))
+                rasterise(scaled[k].vertices, w, h, [&](size_t i, float, float, float) {
+                    covers[k] = 1;
+                    if (fills.owner[i] == k) owns[k] = 1;
+                });
+        for (int k = 0; k < int(scaled.size()); k++) {
+            if (isLine(scaled[k]))
+                visiblePieces(scaled[k], k, fills, shown);
+            else if (scaled[k].vertices.size() >= 3 && (owns[k] || !covers[k]))
+                shown.push_back(scaled[k]);
+        }
     }
-    return paintersOrder(shown, width, height);
+    std::vector<WindowPrimitive> order = paintersOrder(shown, w, h);
+    if (grid < 1)
+        for (WindowPrimitive& p : order) {
+            p.lineWidth /= grid;
+            for (WindowVertex& v : p.vertices) v.x /= grid, v.y /= grid;
+        }
+    return order;
 }
 
 void drawInWindowCoordinates(const std::vector<WindowPrimitive>& primitives, int width,
