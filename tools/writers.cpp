@@ -351,6 +351,7 @@ class WebpMovie : public MovieWriter {
                 frame.argb[size_t(y) * frame.argb_stride + x] =
                     same ? 0 : a << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
                 transparent_ |= same || a != 0xFF;
+                clearBackground_ |= alpha;
             }
         WebPMemoryWriter encoded;
         WebPMemoryWriterInit(&encoded);
@@ -389,7 +390,13 @@ class WebpMovie : public MovieWriter {
         putLittle(riff, uint32_t(size - 8), 4);
         const uint8_t flags = 0x02 | (transparent_ ? 0x10 : 0);  // animation, alpha
         if (std::fseek(out_, 4, SEEK_SET) != 0 || std::fwrite(riff.data(), 1, 4, out_) != 4 ||
-            std::fseek(out_, 20, SEEK_SET) != 0 || std::fwrite(&flags, 1, 1, out_) != 1 ||
+            std::fseek(out_, 20, SEEK_SET) != 0 || std::fwrite(&flags, 1, 1, out_) != 1)
+            return std::string("write failed: ") + std::strerror(errno);
+        // The canvas's colour before the first frame, as the frames' background: transparent
+        // white where they have alpha.
+        static const uint8_t clear[4] = {0xFF, 0xFF, 0xFF, 0};
+        if ((clearBackground_ &&
+             (std::fseek(out_, 38, SEEK_SET) != 0 || std::fwrite(clear, 1, 4, out_) != 4)) ||
             std::fseek(out_, 0, SEEK_END) != 0)
             return std::string("write failed: ") + std::strerror(errno);
         return writeError(out_);
@@ -399,7 +406,8 @@ class WebpMovie : public MovieWriter {
     FILE* out_;
     WebPConfig config_;
     Picture previous_;
-    bool transparent_ = false;  // whether any frame leaves pixels of the one before
+    bool transparent_ = false;      // whether any frame leaves pixels of the one before
+    bool clearBackground_ = false;  // whether the frames have alpha of their own
 };
 
 // --- ffmpeg -----------------------------------------------------------------------------

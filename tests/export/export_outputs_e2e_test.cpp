@@ -427,6 +427,8 @@ TEST(ExportBackground, TransparentCornersOpaqueFigure) {
         SCOPED_TRACE("png");
         expectSameOnTransparent(readPngAlpha(dir.path("clear.png")), stills[0]);
     }
+    const std::string chunks = run({"webpinfo", dir.path("clear.webp")}).out;
+    EXPECT_NE(chunks.find("Background color:(ARGB) 00 ff ff ff"), std::string::npos) << chunks;
     const std::vector<AlphaImage> frames = readWebpAlphaFrames(dir.path("clear.webp"));
     ASSERT_EQ(frames.size(), 3u);
     for (int k = 0; k < 3; k++) {
