@@ -6,7 +6,6 @@
 #include "export_support.h"
 
 #include <png.h>
-#include <webp/demux.h>
 
 #include <gtest/gtest.h>
 
@@ -366,21 +365,10 @@ AlphaImage readPngAlpha(const std::string& path) {
 }
 
 std::vector<AlphaImage> readWebpAlphaFrames(const std::string& path) {
+    int width = 0, height = 0;
     std::vector<AlphaImage> frames;
-    const std::string bytes = readFile(path);
-    const WebPData data = {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
-    WebPAnimDecoderOptions options;
-    if (!WebPAnimDecoderOptionsInit(&options)) return frames;
-    options.color_mode = MODE_RGBA;
-    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
-    if (!decoder) return frames;
-    WebPAnimInfo info;
-    uint8_t* pixels = nullptr;
-    int timestamp = 0;
-    if (WebPAnimDecoderGetInfo(decoder, &info))
-        while (WebPAnimDecoderGetNext(decoder, &pixels, &timestamp))
-            frames.push_back(fromRgba(pixels, int(info.canvas_width), int(info.canvas_height)));
-    WebPAnimDecoderDelete(decoder);
+    for (const std::vector<uint8_t>& pixels : readWebpRgba(path, width, height))
+        frames.push_back(fromRgba(pixels.data(), width, height));
     return frames;
 }
 

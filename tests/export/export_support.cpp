@@ -167,8 +167,8 @@ Image readPpm(const std::string& path) {
     return image;
 }
 
-std::vector<Image> readWebpFrames(const std::string& path) {
-    std::vector<Image> frames;
+std::vector<std::vector<uint8_t>> readWebpRgba(const std::string& path, int& width, int& height) {
+    std::vector<std::vector<uint8_t>> frames;
     const std::string bytes = readFile(path);
     const WebPData data = {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
     WebPAnimDecoderOptions options;
@@ -179,17 +179,28 @@ std::vector<Image> readWebpFrames(const std::string& path) {
     WebPAnimInfo info;
     uint8_t* pixels = nullptr;
     int timestamp = 0;
-    if (WebPAnimDecoderGetInfo(decoder, &info))
-        while (WebPAnimDecoderGetNext(decoder, &pixels, &timestamp)) {
-            Image image;
-            image.width = int(info.canvas_width);
-            image.height = int(info.canvas_height);
-            for (size_t i = 0; i < size_t(image.width) * image.height; i++)
-                image.rgb.push_back(uint32_t(pixels[4 * i]) << 16 |
-                                    uint32_t(pixels[4 * i + 1]) << 8 | pixels[4 * i + 2]);
-            frames.push_back(std::move(image));
-        }
+    if (WebPAnimDecoderGetInfo(decoder, &info)) {
+        width = int(info.canvas_width);
+        height = int(info.canvas_height);
+        while (WebPAnimDecoderGetNext(decoder, &pixels, &timestamp))
+            frames.emplace_back(pixels, pixels + size_t(width) * height * 4);
+    }
     WebPAnimDecoderDelete(decoder);
+    return frames;
+}
+
+std::vector<Image> readWebpFrames(const std::string& path) {
+    int width = 0, height = 0;
+    std::vector<Image> frames;
+    for (const std::vector<uint8_t>& pixels : readWebpRgba(path, width, height)) {
+        Image image;
+        image.width = width;
+        image.height = height;
+        for (size_t i = 0; i < size_t(width) * height; i++)
+            image.rgb.push_back(uint32_t(pixels[4 * i]) << 16 | uint32_t(pixels[4 * i + 1]) << 8 |
+                                pixels[4 * i + 2]);
+        frames.push_back(std::move(image));
+    }
     return frames;
 }
 

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ Image readPng(const std::string& path);
 Image readPpm(const std::string& path);
 /// The frames of an animated WebP, each composed on the canvas as it is shown.
 std::vector<Image> readWebpFrames(const std::string& path);
+/// The same as 8-bit red, green, blue and alpha, with the canvas's size.
+std::vector<std::vector<uint8_t>> readWebpRgba(const std::string& path, int& width, int& height);
 
 /// The size of a file that process pid holds open in folder dir, named or unnamed (a file of
 /// the tool's that is not yet in place); -1 when it holds none.
