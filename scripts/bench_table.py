@@ -274,8 +274,24 @@ def rotation_probe_section(results, out):
     return []
 
 
+def export_section(results, out):
+    """orbitrel-export against its floors, as scripts/bench_export.py wrote it, when it ran."""
+    path = os.path.join(results, "export.md")
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        for line in f.read().rstrip("\n").split("\n"):
+            out(line)
+    out("")
+    try:
+        with open(os.path.join(results, "export-missed.txt")) as f:
+            return [line.rstrip("\n") for line in f if line.strip()]
+    except OSError:
+        return []
+
+
 # Sections of other benchmarks, in the order they appear, after the library's and the viewer's.
-SECTIONS = [rotation_probe_section]
+SECTIONS = [rotation_probe_section, export_section]
 
 
 def fmt(ns):

@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Times orbitrel-export against its floors and writes the table of the export section.
+
+    bench_export.py BUILD_DIR RESULTS [--quick]
+
+For each size, side by side in one run: every movie format through the whole tool; R2, the
+tool drawing and reading back the same frames and dropping them (ORBITREL_EXPORT_PIPELINE=
+discard); E, the format's writer alone fed the same frames from memory. The floor is
+max(R2, E), the ratio the tool's time over it. Then WebP against GIF at a large size and at
+many frames. Each figure is the fastest of a few runs taken in turn, whole processes timed
+from outside. Prints the section and its missed goals; writes the section to RESULTS/export.md
+and the missed goals, one a line, to RESULTS/export-missed.txt, for bench_table.py.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+FORMATS = ["gif", "webp", "webm", "mp4"]
+SIZES = [("640x480", 294), ("1280x960", 294), ("1920x1080", 150)]
+# Goals, each a ratio that must not be exceeded.
+FLOOR_BOUND = 1.2
+WEBP_GIF_BOUND = 1.5
+LONG_SIZE, LONG_COUNTS = "160x120", [1000, 10000, 40000]
+
+
+def timed(argv, env=None):
+    """Seconds of wall time of a whole process, which must succeed."""
+    start = time.monotonic()
+    done = subprocess.run(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    took = time.monotonic() - start
+    if done.returncode != 0:
+        sys.exit(f"bench_export: failed ({done.returncode}): {' '.join(argv)}\n"
+                 f"{done.stderr.decode(errors='replace')}")
+    return took, done.stdout.decode()
+
+
+def main():
+    build, results = sys.argv[1], sys.argv[2]
+    quick = "--quick" in sys.argv[3:]
+    tool = os.path.join(build, "tools", "orbitrel-export")
+    encode = os.path.join(build, "tools", "orbitrel_export_encode")
+    repetitions = 1 if quick else 3
+    sizes = SIZES[:1] if quick else SIZES
+    long_counts = LONG_COUNTS[:1] if quick else LONG_COUNTS
+    os.makedirs(results, exist_ok=True)
+    scratch = tempfile.mkdtemp(prefix="orbitrel-export-bench.")
+    plain = dict(os.environ)
+    plain.pop("ORBITREL_EXPORT_PIPELINE", None)
+    discard = dict(plain, ORBITREL_EXPORT_PIPELINE="discard")
+    rows, verdicts = [], []
+    try:
+        for size, count in sizes:
+            print(f"bench: export at {size}, {count} frames", flush=True)
+            common = ["--seed", "1", "--size", size, "--count", str(count)]
+            frames = os.path.join(scratch, "frames")
+            os.makedirs(frames)
+            timed([tool] + common + [os.path.join(frames, "%d.ppm")], plain)
+            best = {}
+
+            def keep(key, seconds):
+                best[key] = min(best.get(key, float("inf")), seconds)
+
+            for _ in range(repetitions):
+                # In turn, so that a slow moment of the machine falls on different rows.
+                keep("R2", timed([tool] + common + [os.path.join(scratch, "r2.gif")], discard)[0])
+                for f in FORMATS:
+                    out = os.path.join(scratch, "out." + f)
+                    keep(("tool", f), timed([tool] + common + [out], plain)[0])
+                    _, printed = timed([encode, f, frames, str(count), out], plain)
+                    keep(("E", f), float(printed))
+            shutil.rmtree(frames)
+            for f in FORMATS:
+                floor = max(best["R2"], best[("E", f)])
+                ratio = best[("tool", f)] / floor
+                rows.append((f, size, count, best[("tool", f)], best["R2"], best[("E", f)], floor,
+                             ratio))
+                verdicts.append((f"{f} {size}", ratio, FLOOR_BOUND))
+
+        print(f"bench: WebP against GIF at {sizes[-1][0] if quick else '1280x960'} and "
+              f"{LONG_SIZE}", flush=True)
+        against = []
+        large = ("640x480", 294) if quick else ("1280x960", 294)
+        for size, count in [large] + [(LONG_SIZE, n) for n in long_counts]:
+            common = ["--seed", "1", "--size", size, "--count", str(count)]
+            best = {}
+            runs = repetitions if count <= 1000 else 1
+            for _ in range(runs):
+                for f in ("gif", "webp"):
+                    t = timed([tool] + common + [os.path.join(scratch, "long." + f)], plain)[0]
+                    best[f] = min(best.get(f, float("inf")), t)
+            ratio = best["webp"] / best["gif"]
+            against.append((size, count, best["gif"], best["webp"], ratio, runs))
+            if (size, count) == large or count == max(long_counts):
+                verdicts.append((f"WebP/GIF {size} x {count}", ratio, WEBP_GIF_BOUND))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+    cores = os.cpu_count()
+    usable = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else cores
+    lines = []
+    out = lines.append
+    out("## orbitrel-export against its floors")
+    out("")
+    out(f"{cores} cores ({usable} usable by this run), the tool's release build, whole processes "
+        f"timed from outside, each the fastest of {repetitions} runs taken in turn"
+        f"{' (quick run)' if quick else ''}. R2 is the tool drawing and reading back the same "
+        "frames and dropping them, its start-up included; E is the format's writer alone, fed the "
+        "frames from memory. The floor is max(R2, E): the tool draws on one thread and encodes "
+        "on another, so at best it takes the longer of the two. "
+        f"Goal: every ratio at most {FLOOR_BOUND:g}.")
+    out("")
+    out("| Format | Size | Frames | Time | R2 | E | Floor | Ratio |")
+    out("|---|---|---:|---:|---:|---:|---:|---:|")
+    for f, size, count, t, r2, e, floor, ratio in rows:
+        out(f"| {f} | {size} | {count} | {t:.2f} s | {r2:.2f} s | {e:.2f} s | {floor:.2f} s "
+            f"| {ratio:.2f} |")
+    out("")
+    out("WebP against GIF, the whole tool each; cost per frame should not grow with the length. "
+        f"Goal: WebP at most {WEBP_GIF_BOUND:g} times GIF's time at 1280x960 and at 40,000 frames.")
+    out("")
+    out("| Size | Frames | GIF | WebP | WebP / GIF | WebP per frame | Runs |")
+    out("|---|---:|---:|---:|---:|---:|---:|")
+    for size, count, g, w, ratio, runs in against:
+        out(f"| {size} | {count} | {g:.2f} s | {w:.2f} s | {ratio:.2f} | {1000 * w / count:.2f} ms "
+            f"| {runs} |")
+    out("")
+    missed = [f"orbitrel-export {name}: {ratio:.2f}, {100 * (ratio / bound - 1):.0f} % over the "
+              f"bound {bound:g}." for name, ratio, bound in verdicts if ratio > bound]
+    text = "\n".join(lines) + "\n"
+    with open(os.path.join(results, "export.md"), "w") as f:
+        f.write(text)
+    with open(os.path.join(results, "export-missed.txt"), "w") as f:
+        f.write("".join(m + "\n" for m in missed))
+    print(text + "Goals missed:" + "".join("\n- " + m for m in missed) if missed else
+          text + "Goals missed: none.")
+
+
+if __name__ == "__main__":
+    main()
