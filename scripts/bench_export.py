@@ -52,6 +52,7 @@ def main():
     plain.pop("ORBITREL_EXPORT_PIPELINE", None)
     discard = dict(plain, ORBITREL_EXPORT_PIPELINE="discard")
     rows, verdicts = [], []
+    loads = [os.getloadavg()[0]]
     try:
         for size, count in sizes:
             print(f"bench: export at {size}, {count} frames", flush=True)
@@ -98,6 +99,7 @@ def main():
                 verdicts.append((f"WebP/GIF {size} x {count}", ratio, WEBP_GIF_BOUND))
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
+    loads.append(os.getloadavg()[0])
 
     cores = os.cpu_count()
     usable = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else cores
@@ -111,7 +113,10 @@ def main():
         "frames and dropping them, its start-up included; E is the format's writer alone, fed the "
         "frames from memory. The floor is max(R2, E): the tool draws on one thread and encodes "
         "on another, so at best it takes the longer of the two. "
-        f"Goal: every ratio at most {FLOOR_BOUND:g}.")
+        f"Goal: every ratio at most {FLOOR_BOUND:g}. The machine's load average was "
+        f"{loads[0]:.0f} as the run began and {loads[1]:.0f} as it ended: where the tool's drawing "
+        "and the encoder together want more processors than the machine has free, they take "
+        "turns instead of overlapping, and the ratio grows towards (R2 + E) / max(R2, E).")
     out("")
     out("| Format | Size | Frames | Time | R2 | E | Floor | Ratio |")
     out("|---|---|---:|---:|---:|---:|---:|---:|")

@@ -143,12 +143,11 @@ class NumberedOutput {
         registerTemporaryFolder(folder_);
     }
 
-    /// A new file for the frame at this place of the run.
+    /// A new file for the frame at this place of the run; null, with errno, when it cannot be
+    /// made. The writer's thread calls this too, so it leaves failing to its caller.
     FILE* open(long place) {
         setTemporaryFolderFiles(place + 1);
-        FILE* file = std::fopen(temporary(place).c_str(), "w+be");
-        if (!file) fail("cannot write " + name(place) + ": " + std::strerror(errno));
-        return file;
+        return std::fopen(temporary(place).c_str(), "w+be");
     }
     /// What went wrong closing it, or "".
     static std::string close(FILE* file) {
@@ -250,6 +249,7 @@ void writeNumbered(const ExportOptions& o, long count, Progress& progress) {
     if (isVector(o.format)) {
         for (long place = 0; place < count; place++) {
             FILE* file = files.open(place);
+            if (!file) fail("cannot write " + files.name(place) + ": " + std::strerror(errno));
             writeVector(o, file, files.name(place));
             const std::string error = NumberedOutput::close(file);
             if (!error.empty()) fail("cannot write " + files.name(place) + ": " + error);
@@ -262,6 +262,7 @@ void writeNumbered(const ExportOptions& o, long count, Progress& progress) {
             [&](const Picture& p) {
                 const std::string name = files.name(place);
                 FILE* file = files.open(place++);
+                if (!file) return "cannot write " + name + ": " + std::strerror(errno);
                 std::string e = writePicture(o, file, p);
                 const std::string closed = NumberedOutput::close(file);
                 if (e.empty()) e = closed;
@@ -333,12 +334,15 @@ int main(int argc, char** argv) {
         writeNumbered(o, count, progress);
         return 0;
     }
-    if (isVector(o.format))
-        writeVector(o, out->file, o.output);
-    else if (isMovie(o.format))
+    if (isMovie(o.format)) {
         writeMovie(o, *out, count, progress);
-    else
-        writeStill(o, *out);
+    } else {
+        if (isVector(o.format))
+            writeVector(o, out->file, o.output);
+        else
+            writeStill(o, *out);
+        progress.step();
+    }
     progress.end();
 
     glutExit();
