@@ -4,6 +4,7 @@
 // JSON for scripts/bench_table.py.
 //   ORBITREL_WEB_DIR=PAGE ORBITREL_NODE_MODULES=DIR node bench/web_bench.mjs OUT.json [SECONDS]
 import fs from 'node:fs';
+import os from 'node:os';
 import * as web from '../tests/web/support.mjs';
 
 const output = process.argv[2];
@@ -48,7 +49,7 @@ function summary(starts) {
 
 const server = await web.startServer();
 const chromium = await web.launchBrowser();
-const result = { seconds, rates: [] };
+const result = { seconds, rates: [], cpus: os.cpus().length, load: [] };
 try {
   for (const rate of rates) {
     const page = await chromium.browser.newPage();
@@ -74,6 +75,7 @@ try {
     }, seconds * 1000);
     const draws = await page.evaluate((n) => window.__orbitrelDraws.draws.slice(n, -1), from);
     const row = { rate, ...summary(starts), drawsPerFrame: Math.max(...draws) };
+    result.load.push(os.loadavg()[0]);
     result.rates.push(row);
     console.log(`web bench: CPU ${rate}x: ${row.fps.toFixed(1)} frames a second, mean gap ` +
                 `${row.meanGap.toFixed(3)} ms, shortest ${row.minGap.toFixed(3)} ms, ` +

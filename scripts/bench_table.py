@@ -322,6 +322,11 @@ def web_section(results, out, missed):
         "`Emulation.setCPUThrottlingRate`: 4 and 6 stand for phones). A frame starts at its "
         "clear; the draws are WebGL's draw calls between two clears. Goals: a mean gap within "
         "2 % of the 20 ms frame delay and none shorter at 1x, 50 frames a second at 4x.")
+    if web.get("load"):
+        out("")
+        out(f"The machine's load average over the run: {min(web['load']):.0f} to "
+            f"{max(web['load']):.0f} on {web.get('cpus', '?')} CPUs. The page's timers share "
+            "the CPUs with everything else, so a loaded machine shows in the gaps.")
     out("")
     out("| CPU | Frames a second | Mean gap, ms | Median | 99th percentile | Shortest "
         "| Draws a frame | Goal |")
