@@ -40,6 +40,8 @@ std::vector<ClipVertex> batch;  // the draw being gathered
 GLenum batchMode = GL_TRIANGLES;
 GLfloat batchPointSize = 1;  // in device pixels, for a run of points
 void (*clearHook)() = nullptr;
+GLint viewport[4];  // as last read; read again in each run
+bool viewportKnown = false;
 
 Vertex shaded(const Vertex& v, const Vertex& provoking) {
     if (shadeModel != GL_FLAT) return v;
@@ -161,8 +163,9 @@ double onPlane(double distance, double w) {
 // that runs more across than up). The quads are computed in normalized device coordinates; their
 // depth is interpolated across the screen as a line's is.
 void addWideLines(const double mvp[16], int width) {
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
+    // WebGL answers the query with a new array each time; within a run the viewport holds still.
+    if (!viewportKnown) glGetIntegerv(GL_VIEWPORT, viewport);
+    viewportKnown = true;
     for (size_t i = 0; i + 1 < lines.size(); i += 2) {
         const Vertex& va = lines[i];
         const Vertex& vb = lines[i + 1];
@@ -260,6 +263,7 @@ void layerEnd(void) {
 // The gathered run, in clip space, so with identity matrices; the caller's matrices and matrix
 // mode are restored afterwards.
 void layerFlush(void) {
+    viewportKnown = false;
     if (batch.empty()) return;
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();

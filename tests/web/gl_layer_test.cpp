@@ -75,7 +75,9 @@ void glGetFloatv(GLenum name, GLfloat* out) {
     const auto& m = name == GL_MODELVIEW_MATRIX ? modelview : projection;
     for (int i = 0; i < 16; i++) out[i] = m[i];
 }
+int viewportQueries = 0;
 void glGetIntegerv(GLenum, GLint* out) {
+    viewportQueries++;
     for (int i = 0; i < 4; i++) out[i] = viewport[i];
 }
 std::vector<float> pointSizes;  // glPointSize before each draw of points
@@ -356,6 +358,19 @@ TEST_F(GlLayerTest, WideLinesOnTheNearAndFarPlanesAreKept) {
     for (const Vertex& v : drawn[0].vertices) EXPECT_EQ(std::fabs(v.z), 1.0f);
 }
 
+TEST_F(GlLayerTest, ANewViewportCountsFromTheNextRun) {
+    layerLineWidth(2);
+    drawNumbered(GL_LINES, 2);
+    layerFlush();
+    viewport = {0, 0, 64, 48};  // as after a reshape, which comes between frames
+    drawNumbered(GL_LINES, 2);
+    layerFlush();
+    ASSERT_EQ(drawn.size(), 2u);
+    // From (0, 0) to (1, 10): more up than across, so widened across by 2 / width.
+    EXPECT_FLOAT_EQ(drawn[0].vertices[1].x - drawn[0].vertices[0].x, 2 * 2.0f / 640);
+    EXPECT_FLOAT_EQ(drawn[1].vertices[1].x - drawn[1].vertices[0].x, 2 * 2.0f / 64);
+}
+
 TEST_F(GlLayerTest, WideLinesAreCutAtTheNearPlane) {
     // A projection with w = -z (the eye looks down -z) and near plane z = -1.
     projection = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, -1, 0, 0, -2, 0};
@@ -444,10 +459,12 @@ void drawFrameLikeTheViewer(int segments) {
 }
 
 TEST_F(GlLayerTest, AFrameIsThreeDrawsInTheOrderOfItsPrimitives) {
+    viewportQueries = 0;
     drawFrameLikeTheViewer(120);
     // Thin lines; then the axes, outlines, fills and the solid sphere, all triangles; then the
     // wire sphere's lines. The frame ends with its flush and swap, after the draws.
     ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(viewportQueries, 1) << "the viewport is read once in the run of wide lines";
     EXPECT_EQ(drawn[0].mode, GL_LINES);
     EXPECT_EQ(drawn[1].mode, GL_TRIANGLES);
     EXPECT_EQ(drawn[2].mode, GL_LINES);
