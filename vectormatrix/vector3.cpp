@@ -50,12 +50,11 @@ static double doubleLength(const cVector3& v) {
     return std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
 }
 
-void cVector3::divideByDoubleLength() noexcept {
+cVector3 cVector3::dividedByDoubleLength(cVector3 v) noexcept {
     // Infinite components stay infinite in double, and divide to NaN as they would by m.
-    const double d = doubleLength(*this);
-    x = static_cast<float>(x / d);
-    y = static_cast<float>(y / d);
-    z = static_cast<float>(z / d);
+    const double d = doubleLength(v);
+    return cVector3(static_cast<float>(v.x / d), static_cast<float>(v.y / d),
+                    static_cast<float>(v.z / d));
 }
 
 float angleBetween(const cVector3& a, const cVector3& b) noexcept {

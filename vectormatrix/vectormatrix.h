@@ -228,12 +228,12 @@ class VECTORMATRIX_API cVector3 {
             z = 0;
             return 0;
         }
-        divideByDoubleLength();
+        *this = dividedByDoubleLength(*this);
         return m;
 #else
         if (double(m) >= TINY) {
             if (std::isinf(m)) {
-                divideByDoubleLength();
+                *this = dividedByDoubleLength(*this);
                 return m;
             }
             using vectormatrix_detail::held;
@@ -315,7 +315,9 @@ class VECTORMATRIX_API cVector3 {
     cVector3 turn(float angle) noexcept;
 
   private:
-    void divideByDoubleLength() noexcept;
+    /// v divided by its double length; v by value, so that the caller's vector can stay in
+    /// registers.
+    static cVector3 dividedByDoubleLength(cVector3 v) noexcept;
 };
 
 /// Component-wise sum, in float.
