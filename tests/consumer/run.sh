@@ -31,6 +31,20 @@ test -f "$work/root/usr/$libdir/libvectormatrix.a"
 test -f "$work/root/usr/$libdir/libvectormatrix.so.0"
 test ! -e "$work/root/usr/bin/orbitrel"  # a library-only build installs no viewer
 "$source/consume.sh" "$work/system-consumer" "$work/root/usr" "$work/root"
+# The shared libraries export the declared API and nothing else: no helper of the sources, no
+# instantiation of the standard library's templates. The header's inline code calls the
+# functions it declares in vectormatrix_detail.
+api='^(c(Vector3|Matrix3|Spin|Line|Randomizer)::|vectormatrix_detail::[A-Za-z]+\(|'
+api+='(distance|angleBetween|randomDirection|[xyz]Rotation|translation|scaling|rotation|rotationBetween)\(|'
+api+='operator(\*|<<|>>)\()'
+for library in vectormatrix randomizer; do
+    exported=$(nm -D --defined-only -C "$work/root/usr/$libdir/lib$library.so.0" | cut -d' ' -f3-)
+    [[ -n $exported ]] || { echo "lib$library.so.0 exports nothing"; exit 1; }
+    if grep -Ev "$api" <<<"$exported"; then
+        echo "lib$library.so.0 exports the names above, which are not the library's API"
+        exit 1
+    fi
+done
 echo "consumer: both layouts ok (system libdir $libdir)"
 
 cmake -S "$project" -B "$work/i386-build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-m32 \
