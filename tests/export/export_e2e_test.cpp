@@ -507,6 +507,16 @@ TEST(ExportBadInput, OneLineNonZeroStatusNoFile) {
     rmdir(folder.path("shots.png").c_str());
 }
 
+/// Waits until the tool holds a file in dir with something in it: its movie is being written.
+/// On a machine whose every core is busy that can take a minute; false after two and a half.
+bool writing(ChildProcess& tool, const ScratchDir& dir) {
+    for (int i = 0; i < 3000 && tool.running(); i++) {
+        if (openFileSize(tool.pid(), dir.path("")) > 0) return true;
+        sleepSeconds(0.05);
+    }
+    return false;
+}
+
 // A run stopped half way leaves no partial movie, no temporary file and no process.
 TEST(ExportBadInput, InterruptedMovieLeavesNothing) {
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
@@ -515,9 +525,7 @@ TEST(ExportBadInput, InterruptedMovieLeavesNothing) {
         ChildProcess tool({ORBITREL_EXPORT_BINARY, "--count", "100000", dir.path("long.webm")},
                           {"DISPLAY="}, true);
         // Stopped while ffmpeg is writing the file, which has no name yet.
-        for (int i = 0; i < 1200 && openFileSize(tool.pid(), dir.path("")) <= 0; i++)
-            sleepSeconds(0.05);
-        ASSERT_GT(openFileSize(tool.pid(), dir.path("")), 0);
+        ASSERT_TRUE(writing(tool, dir));
         kill(tool.pid(), SIGTERM);
         EXPECT_EQ(tool.waitExit(20), 128 + SIGTERM);
     }
@@ -535,9 +543,7 @@ TEST(ExportBadInput, KilledToolLeavesNoProcess) {
     {
         ChildProcess tool({ORBITREL_EXPORT_BINARY, "--count", "100000", dir.path("long.webm")},
                           {"DISPLAY="}, true);
-        for (int i = 0; i < 1200 && openFileSize(tool.pid(), dir.path("")) <= 0; i++)
-            sleepSeconds(0.05);
-        ASSERT_GT(openFileSize(tool.pid(), dir.path("")), 0);
+        ASSERT_TRUE(writing(tool, dir));
         started = childrenOf(tool.pid());
         kill(tool.pid(), SIGKILL);
         EXPECT_FALSE(tool.waitExit(20).has_value());
