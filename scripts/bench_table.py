@@ -51,23 +51,28 @@ PAR_TIMES = 0.15
 
 # Why a goal is missed, where the reason is known.
 REASONS = {
-    "vector/dot": "the sum of products in double, which the result's bits are defined by, and "
-                  "the fence that keeps GCC from dropping its rounding to float",
-    "vector/cross": "each component formed in double and rounded to float once, fenced; glm "
-                    "multiplies and subtracts in float",
+    "vector/dot": "the floor of the conversions between float and double, one a cycle: under GCC "
+                  "4 (the x, y pairs widened packed, the two z's together, one rounding; 7 in "
+                  "the plain form, which clang schedules better and keeps), where glm's float "
+                  "sum needs none; the sum of products in double is what fixes the bits",
+    "vector/cross": "the floor of the conversions: under GCC 5 (three packed widenings, x and y "
+                    "rounded together, z alone; 9 in the plain form clang keeps), where glm "
+                    "multiplies and subtracts in float; no exact form found goes below 5",
     "vector/magnitude": "the sum and the square root in double",
-    "vector/normalize": "the double length and three float divisions, where glm multiplies by "
-                        "a float reciprocal square root; one double reciprocal instead is not "
-                        "exact when a quotient is subnormal",
+    "vector/normalize": "the double length (its conversions and sqrtsd) and the division "
+                        "share the divider, where glm multiplies by a float reciprocal square "
+                        "root; under GCC the length is tested as one range of its bits and the "
+                        "three quotients are one packed division; one reciprocal instead is not "
+                        "exact",
     "matrix/rotation": "sine and cosine in double (fast within 2^-20 to 2^10, the runtime's "
                        "near float midpoints) and the axis normalized with the double length; "
                        "the bound is within this machine's noise of the ratio",
-    "matrix/product": "each element summed from 0 in order, four dependent additions a row "
-                      "where glm's has three; the same rows inlined into the caller measured "
-                      "no faster than the out-of-line call",
-    "matrix/transform": "inline, each row summed in float in order; side by side the three "
-                        "rows' sums need the matrix's columns, strided in a row-by-row matrix, "
-                        "where glm's column-major mat4 loads each column whole",
+    "matrix/product": "each element summed from +0 in order, four dependent additions a row "
+                      "where glm's has three, in SSE2 rows; two rows a 256-bit register need AVX "
+                      "chosen when the program loads, which the library does not do yet",
+    "matrix/transform": "inline, each row summed in float in order; the rows side by side "
+                        "(the matrix transposed in registers) measured 2 to 8 % faster only, "
+                        "not enough to take the bound, and were left out",
     "matrix/inverse": "each element formed in float in order",
     "text/read vector": "the stream's rules: the 20-character limit, the state bits and the "
                         "character that ends a number staying in the stream",
@@ -76,6 +81,8 @@ REASONS = {
     "page frames a second at 4x": "the throttling stops the page's thread in turns, and a frame "
                                   "due while it is stopped starts late; the frame's own work, "
                                   "about 7 ms at 4x, ends long before the next is due",
+    "vector/add": "the same three float additions as glm's; the difference is not examined",
+    "vector/scale": "the same three float products as glm's; the difference is not examined",
 }
 
 
@@ -261,8 +268,8 @@ def rotation_probe_section(results, out):
     out("")
     out("`bench/probe/rotation_probe.cpp` is a program of its own, compiled as a user compiles "
         "it (`-O3 -DNDEBUG`, the headers and the library's archives) over inputs like the "
-        "benchmark's, timing `rotation` and `glm::rotate` in turns, the fastest of 400 "
-        "repetitions each.")
+        "benchmark's, timing `rotation` and `glm::rotate` in turns: the fastest of 400 short "
+        "runs (20 passes over 1024 spins) of each, since load on the machine only adds time.")
     out("")
     out("| | orbitrel | glm | Ratio | Goal |")
     out("|---|---:|---:|---:|---|")
@@ -407,13 +414,18 @@ def write_table(results, output, commands):
                     break
     except OSError:
         pass
+    try:
+        with open("/proc/loadavg") as f:
+            load = f" (load average {f.read().split()[0]} as the table was written)"
+    except OSError:
+        load = ""
     fewest = min(repetitions.values(), default=0)
     most = max(repetitions.values(), default=0)
     out("# Benchmarks")
     out("")
     out(f"Run of {datetime.date.today().isoformat()} on {model} "
         f"({context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz), "
-        f"{platform.system()} {platform.release()}; release build. Each figure is the fastest of "
+        f"{platform.system()} {platform.release()}{load}; release build. Each figure is the fastest of "
         f"{fewest} to {most} repetitions, interleaved (other work on the machine only ever adds "
         "time): more repetitions where the instruction counts leave a goal open. `make bench` "
         "writes this file; nothing in it is a pass or a fail of the test suite.")
