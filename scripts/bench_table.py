@@ -66,7 +66,7 @@ REASONS = {
                         "exact",
     "matrix/rotation": "sine and cosine in double (fast within 2^-20 to 2^10, the runtime's "
                        "near float midpoints) and the axis normalized with the double length; "
-                       "the bound is within this machine's noise of the ratio",
+                       "under clang the ratio is higher, which is not examined yet",
     "matrix/product": "each element summed from +0 in order, four dependent additions a row "
                       "where glm's has three, in SSE2 rows; two rows a 256-bit register need AVX "
                       "chosen when the program loads, which the library does not do yet",
