@@ -12,7 +12,7 @@ group_run=(cmake make g++ pkg-config x11-utils
   freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev)
 group_export=("${group_run[@]}" libgl2ps-dev libpng-dev libgif-dev libwebp-dev ffmpeg xvfb)
 group_web=(cmake make emscripten python3)
-group_bench=("${group_export[@]}" libbenchmark-dev libglm-dev libeigen3-dev valgrind python3
+group_bench=("${group_export[@]}" clang libbenchmark-dev libglm-dev libeigen3-dev valgrind python3
   "${group_web[@]}" chromium)
 group_docs=(cmake make doxygen)
 group_package=("${group_export[@]}" dpkg-dev file librsvg2-bin doxygen)
@@ -40,7 +40,8 @@ for group in "$@"; do
   packages+=("${members[@]}")
   unset -n members
 done
-# The browser tests need node and npm; a node that did not come from Debian keeps its own npm.
+# The browser tests and the page's benchmark need node and npm; a node that did not come from
+# Debian keeps its own npm.
 if printf '%s\n' "$@" | grep -qxE 'test|bench' && { ! command -v node >/dev/null || ! command -v npm >/dev/null; }; then
   packages+=(nodejs npm)
 fi
