@@ -52,7 +52,7 @@ double shownFrameTime = 0;  // figureTime at which the frame on the canvas was d
 double nextFrameAt = 0;
 double margin = 2;
 bool scheduled = false;
-constexpr double kLeastMargin = 0.5, kMostMargin = 8, kSlack = 0.05;
+constexpr double kLeastMargin = 0.5, kMostMargin = 8;
 
 double period() {
     return static_cast<int>(frameDelay * 1000);
@@ -119,7 +119,7 @@ void tick() {
 // long a busy machine held the page between the clock's reading and the clear. The space key's
 // frames count too.
 void frameStarts() {
-    nextFrameAt = emscripten_get_now() + period() + kSlack;
+    nextFrameAt = emscripten_get_now() + period();
 }
 
 // A hidden page draws nothing; shown again, it goes on from now, one frame at a time.
