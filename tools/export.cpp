@@ -300,6 +300,11 @@ int main(int argc, char** argv) {
     const std::string displayError = startPrivateDisplay(width, height, displayName);
     if (!displayError.empty()) fail(displayError);
 
+    // Mesa's llvmpipe rasterizes on as many threads as there are cores, which meet at a
+    // barrier every frame; the figure is light work, and four threads drew 294 frames at
+    // 1280x960 a fifth faster than fifteen on a busy 15-core machine, leaving the cores to the
+    // encoder. The pixels do not depend on it. A value of the user's own is kept.
+    setenv("LP_NUM_THREADS", "4", 0);
     // GLUT sees none of the tool's own options, only its private display.
     int glutArgc = 3;
     char displayOption[] = "-display";
