@@ -231,12 +231,9 @@ std::string captureInto(const ExportOptions& o, long count, FramePipeline::Write
     return pipeline.finish();
 }
 
-void writeMovie(const ExportOptions& o, PendingOutput& out, long count, Progress& progress) {
-    std::string error;
-    std::unique_ptr<MovieWriter> movie =
-        openMovie(o.format, out.file, out.access, pixelWidth(o), pixelHeight(o), error, o.quality);
-    if (!movie) fail(error);
-    error = captureInto(
+void writeMovie(const ExportOptions& o, std::unique_ptr<MovieWriter> movie, long count,
+                Progress& progress) {
+    std::string error = captureInto(
         o, count, [&](const Picture& p) { return movie->add(p); }, progress);
     progress.end();
     if (error.empty()) error = movie->finish();
@@ -296,6 +293,13 @@ int main(int argc, char** argv) {
     std::optional<PendingOutput> out;
     if (!o.numbered) out = openOrFail(o.output);
     const int width = pixelWidth(o), height = pixelHeight(o);
+    // Before the display, so that ffmpeg makes ready while the server and GL start.
+    std::unique_ptr<MovieWriter> movie;
+    if (isMovie(o.format)) {
+        std::string error;
+        movie = openMovie(o.format, out->file, out->access, width, height, error, o.quality);
+        if (!movie) fail(error);
+    }
     std::string displayName;
     const std::string displayError = startPrivateDisplay(width, height, displayName);
     if (!displayError.empty()) fail(displayError);
@@ -340,7 +344,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (isMovie(o.format)) {
-        writeMovie(o, *out, count, progress);
+        writeMovie(o, std::move(movie), count, progress);
     } else {
         if (isVector(o.format))
             writeVector(o, out->file, o.output);
