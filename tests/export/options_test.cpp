@@ -22,4 +22,22 @@ TEST_P(ParseCommandLine, AsTheTableSays) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParseCommandLine, ::testing::ValuesIn(optionCases()));
 
+// A numbered OUTPUT's names: the number as printf writes it, %% a single %, the rest as given.
+TEST(NumberedName, AsPrintfWritesTheNumber) {
+    const struct {
+        const char* pattern;
+        long number;
+        const char* name;
+    } cases[] = {
+        {"f%04d.png", 7, "f0007.png"},
+        {"f%04d.png", 123456, "f123456.png"},
+        {"f%d.ppm", 0, "f0.ppm"},
+        {"f%4d.svg", 42, "f  42.svg"},
+        {"a%%b%03d.pdf", 5, "a%b005.pdf"},
+        {"dir%%/%d%%.png", 12, "dir%/12%.png"},
+        {"%d.png", 100000000, "100000000.png"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(numberedName(c.pattern, c.number), c.name) << c.pattern;
+}
+
 }  // namespace
