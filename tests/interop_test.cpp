@@ -129,7 +129,7 @@ TEST(InteropTest, FmtPrintsWhatTheStreamWrites) {
         EXPECT_EQ(fmt::format("{}", c.m), streamText(c.m));
         EXPECT_EQ(fmt::format("{}", c.spin), streamText(c.spin));
         EXPECT_EQ(fmt::format("[{:>40}]", c.v), fmt::format("[{:>40}]", streamText(c.v)))
-            << "a spec applies to the whole text, as to a string";
+            << "width and alignment apply to the whole text, as to a string";
     }
     EXPECT_EQ(fmt::format("{}", cVector3(0.5f, -1, 2.25f)), "0.5 -1 2.25");
 }

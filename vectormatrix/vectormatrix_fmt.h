@@ -2,7 +2,8 @@
 /// \file
 /// fmt formatters for cVector3, cMatrix3 and cSpin: fmt::format("{}", v) gives the text that
 /// `std::cout << v` writes (the numbers alone, separated by single spaces, at most 6 significant
-/// digits). A format spec applies to that text as a whole, as to a string: "{:>30}" aligns it.
+/// digits). Width, fill and alignment apply to that text as a whole, as to a string: "{:>30}"
+/// aligns it.
 /// Include this header where fmt (version 9 or later, Debian's libfmt-dev) is available; the
 /// library itself needs no fmt.
 #ifndef ORBITREL_VECTORMATRIX_FMT_H

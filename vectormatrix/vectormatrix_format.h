@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 /// \file
 /// std::formatter for cVector3, cMatrix3 and cSpin, where the standard library has `<format>`:
-/// std::format("{}", v) gives the text that `std::cout << v` writes, and a format spec applies
-/// to that text as a whole, as to a string. With a library that lacks `<format>` (GCC 12's
+/// std::format("{}", v) gives the text that `std::cout << v` writes, and width, fill and alignment
+/// apply to that text as a whole, as to a string. With a library that lacks `<format>` (GCC 12's
 /// libstdc++, Debian 12's default, has none; GCC 13's has it) this header declares nothing and
 /// VECTORMATRIX_HAS_STD_FORMAT stays undefined; vectormatrix_fmt.h gives the same with fmt.
 #ifndef ORBITREL_VECTORMATRIX_FORMAT_H
@@ -27,7 +27,7 @@ namespace vectormatrix_detail {
 /// A formatter that writes a value's stream text through the string formatter.
 template <class Value>
 struct StreamFormatter : std::formatter<std::string_view> {
-    /// The value's stream text, formatted with the spec as a string.
+    /// The value's stream text, formatted with the given options as a string.
     template <class Context>
     auto format(const Value& value, Context& context) const {
         std::ostringstream text;
