@@ -27,7 +27,7 @@ void pageSchedule(void (*callback)(), double delay);
 void pageQuietPointer();
 void pageReady(void (*resize)(int width, int height, double pixelRatio), int (*running)());
 void pageFrameShown();
-void layerSetPixelRatio(double ratio);  // gl_layer.cpp
+void layerSetPixelRatio(double ratio);   // gl_layer.cpp
 void layerSetClearHook(void (*hook)());  // gl_layer.h, whose names this file keeps plain
 }
 
