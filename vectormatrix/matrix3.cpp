@@ -2,6 +2,7 @@
 #include "vectormatrix.h"
 
 #include "check.h"
+#include "matrix_product.h"
 #include "rows.h"
 
 #include <cmath>
@@ -67,25 +68,38 @@ cMatrix3 cMatrix3::transpose() const noexcept {
     return t;
 }
 
-// Built without fused multiply-add, which would change these float sums.
-cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b) noexcept {
-    using namespace vectormatrix_rows;
-    // Each element sums its products for k = 0 to 3 in order, from 0, the four columns of a row
-    // side by side.
-    const Row b0 = load(b.elements), b1 = load(b.elements + 4), b2 = load(b.elements + 8),
-              b3 = load(b.elements + 12);
-    cMatrix3 c;
-    for (int r = 0; r < 3; r++) {
-        const float* f = a.elements + 4 * r;
-        Row sum = row(f[0], f[0], f[0], f[0]) * b0 + row(0, 0, 0, 0);
-        sum = row(f[1], f[1], f[1], f[1]) * b1 + sum;
-        sum = row(f[2], f[2], f[2], f[2]) * b2 + sum;
-        sum = row(f[3], f[3], f[3], f[3]) * b3 + sum;
-        store(c.elements + 4 * r, sum);
-    }
-    store(c.elements + 12, row(0, 0, 0, 1));
-    return c;
+#if defined(ORBITREL_VECTORMATRIX_AVX_PRODUCT) && defined(__ELF__)
+// The form is chosen once, when the program loads (an indirect function): a call goes straight
+// to it.
+namespace {
+using Product = cMatrix3 (*)(const cMatrix3&, const cMatrix3&) noexcept;
+
+cMatrix3 productInRows(const cMatrix3& a, const cMatrix3& b) noexcept {
+    return vectormatrix_product::rows(a, b);
 }
+
+__attribute__((target("avx"))) cMatrix3 productInAvx(const cMatrix3& a,
+                                                     const cMatrix3& b) noexcept {
+    return vectormatrix_product::avxRows(a, b);
+}
+}  // namespace
+
+// The resolver has a plain name, for the attribute below, and stays inside the library. It runs
+// while the program is relocated, before a sanitizer's run time is ready, so it is not
+// instrumented.
+extern "C" __attribute__((visibility("hidden"), no_sanitize("address", "undefined"))) Product
+orbitrelChooseProduct() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") ? productInAvx : productInRows;
+}
+
+cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b) noexcept
+    __attribute__((ifunc("orbitrelChooseProduct")));
+#else
+cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b) noexcept {
+    return vectormatrix_product::rows(a, b);
+}
+#endif
 
 cMatrix3 cMatrix3::inverse() const noexcept {
     using namespace vectormatrix_rows;

@@ -2,6 +2,8 @@
 // Checks the matrix product, the rigid inverse and the identity, which store whole rows, bit for
 // bit against the plain element-by-element formulas they replaced (kept below as they were), on
 // random matrices: elements of any magnitude with the specials now and then, and rigid motions.
+// The product is checked in each of its forms, the one this CPU gets and, beside it, the 16-byte
+// rows and (where the CPU has AVX) the 32-byte ones.
 // Every number must have the same bits; a NaN must come out where the plain formulas give one,
 // and the NaNs whose sign or payload differ are counted apart.
 //
@@ -10,6 +12,7 @@
 // By default ten million pairs of matrices.
 #include "exactness.h"
 
+#include <matrix_product.h>
 #include <vectormatrix.h>
 
 #include <atomic>
@@ -71,6 +74,15 @@ cMatrix3 anyMatrix(std::mt19937_64& rng) {
     }
     std::uniform_real_distribution<float> d(-10, 10);
     cMatrix3 m;
+    if (rng() % 2) {
+        // Few values, so that zeros of both signs meet in the sums, and products overflow and
+        // fall into the subnormals.
+        static const float few[] = {
+            0.0f,     -0.0f,  1.0f,  -1.0f,   std::numeric_limits<float>::denorm_min(),
+            -FLT_MIN, 1e-30f, 3e30f, FLT_MAX, -FLT_MAX};
+        for (float& e : m.elements) e = few[rng() % (sizeof few / sizeof few[0])];
+        return m;
+    }
     for (float& e : m.elements) e = rng() % 2 ? d(rng) : anyFloat(rng);
     return m;
 }
@@ -122,6 +134,11 @@ int main(int argc, char** argv) {
     plain::identity(id);
     int differ = same(cMatrix3().elements, id) ? 0 : 1;
     Count products, inverses;
+#ifdef ORBITREL_VECTORMATRIX_AVX_PRODUCT
+    const bool avx = vectormatrix_product::hasAvx();
+#else
+    const bool avx = false;
+#endif
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; t++) {
         workers.emplace_back([&, t] {
@@ -134,12 +151,17 @@ int main(int argc, char** argv) {
                 inPlace *= b;
                 products.compare((a * b).elements, want);
                 products.compare(inPlace.elements, want);
+                products.compare(vectormatrix_product::rows(a, b).elements, want);
+#ifdef ORBITREL_VECTORMATRIX_AVX_PRODUCT
+                if (avx) products.compare(vectormatrix_product::avxRows(a, b).elements, want);
+#endif
                 plain::inverse(a, want);
                 inverses.compare(a.inverse().elements, want);
             }
         });
     }
     for (std::thread& w : workers) w.join();
+    std::printf("product forms: %s; ", avx ? "16-byte rows and AVX" : "16-byte rows");
     std::printf("identity: %s; %" PRIu64 " pairs: %" PRIu64 " products and %" PRIu64
                 " inverses with a different number, %" PRIu64 " and %" PRIu64
                 " with another NaN in the same place\n",
