@@ -61,6 +61,11 @@
 #define ORBITREL_VECTORMATRIX_PACKED 1
 #include <emmintrin.h>
 #endif
+// x86 with SSE maths, under GCC and clang: a matrix's rows load 16 bytes at a time.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__SSE2_MATH__))
+#define ORBITREL_VECTORMATRIX_SSE_ROWS 1
+#include <xmmintrin.h>
+#endif
 
 /// \file
 /// The value types cVector3, cMatrix3, cSpin and cLine, their operators, builders and text
@@ -477,6 +482,24 @@ VECTORMATRIX_API cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b) noexce
 
 /// m applied to the point v: the translation applies.
 inline cVector3 operator*(const cMatrix3& m, const cVector3& v) noexcept {
+#ifdef ORBITREL_VECTORMATRIX_SSE_ROWS
+    // Rows 0 to 2 transposed in registers: lane r of column c is row r's element c.
+    const float* e = m.elements;
+    const __m128 r0 = _mm_loadu_ps(e), r1 = _mm_loadu_ps(e + 4), r2 = _mm_loadu_ps(e + 8);
+    const __m128 t0 = _mm_unpacklo_ps(r0, r1), t1 = _mm_unpackhi_ps(r0, r1);
+    const __m128 c0 = _mm_movelh_ps(t0, r2), c1 = _mm_shuffle_ps(t0, r2, _MM_SHUFFLE(3, 1, 3, 2)),
+                 c2 = _mm_shuffle_ps(t1, r2, _MM_SHUFFLE(3, 2, 1, 0)),
+                 c3 = _mm_shuffle_ps(t1, r2, _MM_SHUFFLE(3, 3, 3, 2));
+    __m128 px = _mm_mul_ps(c0, _mm_set1_ps(v.x)), py = _mm_mul_ps(c1, _mm_set1_ps(v.y)),
+           pz = _mm_mul_ps(c2, _mm_set1_ps(v.z));
+#if defined(__FMA__) || defined(__FMA4__)
+    __asm__("" : "+x"(px), "+x"(py), "+x"(pz));  // never fused into the sums
+#endif
+    const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_add_ps(px, py), pz), c3);
+    float lanes[4];
+    _mm_storeu_ps(lanes, sum);
+    return cVector3(lanes[0], lanes[1], lanes[2]);
+#else
     using vectormatrix_detail::held;
     using vectormatrix_detail::product;
     const float* e = m.elements;
@@ -484,6 +507,7 @@ inline cVector3 operator*(const cMatrix3& m, const cVector3& v) noexcept {
         held(held(held(product(e[0], v.x) + product(e[1], v.y)) + product(e[2], v.z)) + e[3]),
         held(held(held(product(e[4], v.x) + product(e[5], v.y)) + product(e[6], v.z)) + e[7]),
         held(held(held(product(e[8], v.x) + product(e[9], v.y)) + product(e[10], v.z)) + e[11]));
+#endif
 }
 
 inline cVector3& cVector3::transform(const cMatrix3& m) noexcept {
@@ -612,6 +636,7 @@ VECTORMATRIX_API std::istream& operator>>(std::istream& is, cSpin& spin);
 
 #undef ORBITREL_VECTORMATRIX_X87
 #undef ORBITREL_VECTORMATRIX_PACKED
+#undef ORBITREL_VECTORMATRIX_SSE_ROWS
 
 // Comparison and hashing ----------------------------------------------------------------------
 // Values compare component by component with the floats' own ==: +0 equals -0, and a NaN

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Checks the header's dot and cross products and normalization, whichever form this compiler
-// gets, bit for bit against the plain formulas (vector_plain.cpp), on random vectors of every
-// magnitude with the specials, pairs of neighbours (whose cross product cancels), exponent
-// spreads that make the double sums round, small integers scaled by powers of two (whose sums
-// fall on rounding midpoints), and lengths next to the zero tolerance and to float's largest.
-// They run in loops of the kind vectorizers widen, with the results widened again to double,
-// as callers do.
-// NaNs must come out where the plain formulas give one; which NaN is not compared.
+// Checks the header's dot and cross products, normalization and a matrix applied to a point,
+// whichever form this compiler gets, bit for bit against the plain formulas (vector_plain.cpp), on
+// random vectors of every magnitude with the specials, pairs of neighbours (whose cross product
+// cancels), exponent spreads that make the double sums round, small integers scaled by powers of
+// two (whose sums fall on rounding midpoints), and lengths next to the zero tolerance and to
+// float's largest. They run in loops of the kind vectorizers widen, with the results widened again
+// to double, as callers do. NaNs must come out where the plain formulas give one; which NaN is not
+// compared.
 //
 //     orbitrel_vector_exactness [--pairs N]
 //
@@ -25,6 +25,7 @@
 float plainDot(const cVector3& a, const cVector3& b);
 cVector3 plainCross(const cVector3& a, const cVector3& b);
 float plainNormalize(cVector3& v);
+cVector3 plainTransform(const cMatrix3& m, const cVector3& v);
 
 namespace {
 
@@ -85,6 +86,20 @@ void pair(std::mt19937_64& rng, cVector3& a, cVector3& b) {
     b = cVector3(r[3], r[4], r[5]);
 }
 
+// Rows 0 to 2 from two pairs of the kinds above, row 3 of any floats (no point reads it).
+cMatrix3 matrix(std::mt19937_64& rng) {
+    cVector3 v[4];
+    for (int k = 0; k < 2; k++) pair(rng, v[2 * k], v[2 * k + 1]);
+    cMatrix3 m;
+    for (int k = 0; k < 4; k++) {
+        m.elements[3 * k] = v[k].x;
+        m.elements[3 * k + 1] = v[k].y;
+        m.elements[3 * k + 2] = v[k].z;
+    }
+    for (int k = 12; k < 16; k++) m.elements[k] = anyFloat(rng);
+    return m;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,13 +115,21 @@ int main(int argc, char** argv) {
     }
     std::mt19937_64 rng(7);
     const size_t block = 4096;
-    std::vector<cVector3> as(block), bs(block), crosses(block), units(block);
+    std::vector<cVector3> as(block), bs(block), crosses(block), units(block), moved(block),
+        transformed(block);
+    std::vector<cMatrix3> ms(block);
     std::vector<float> lengths(block);
     std::vector<float> dots(block);
     std::vector<double> dotsWidened(block), crossesWidened(3 * block);
     long long differ = 0;
     for (long long done = 0; done < pairs; done += block) {
         for (size_t i = 0; i < block; i++) pair(rng, as[i], bs[i]);
+        for (size_t i = 0; i < block; i++) ms[i] = matrix(rng);
+        for (size_t i = 0; i < block; i++) moved[i] = ms[i] * as[i];
+        for (size_t i = 0; i < block; i++) {
+            transformed[i] = bs[i];
+            transformed[i].transform(ms[i]);
+        }
         for (size_t i = 0; i < block; i++) dots[i] = as[i] % bs[i];
         for (size_t i = 0; i < block; i++) dotsWidened[i] = double(as[i] % bs[i]) * 3.0;
         for (size_t i = 0; i < block; i++) crosses[i] = cross(as[i], bs[i]);
@@ -125,18 +148,22 @@ int main(int argc, char** argv) {
             const cVector3 c = plainCross(as[i], bs[i]);
             cVector3 u = as[i];
             const float m = plainNormalize(u);
-            const bool ok = same(lengths[i], m) && same(units[i].x, u.x) && same(units[i].y, u.y) &&
-                            same(units[i].z, u.z) && same(dots[i], d) &&
-                            sameWidened(dotsWidened[i], d) && same(crosses[i].x, c.x) &&
-                            same(crosses[i].y, c.y) && same(crosses[i].z, c.z) &&
-                            sameWidened(crossesWidened[3 * i], c.x) &&
-                            sameWidened(crossesWidened[3 * i + 1], c.y) &&
-                            sameWidened(crossesWidened[3 * i + 2], c.z);
+            const cVector3 t = plainTransform(ms[i], as[i]), tb = plainTransform(ms[i], bs[i]);
+            const bool ok =
+                same(lengths[i], m) && same(units[i].x, u.x) && same(units[i].y, u.y) &&
+                same(units[i].z, u.z) && same(dots[i], d) && sameWidened(dotsWidened[i], d) &&
+                same(crosses[i].x, c.x) && same(crosses[i].y, c.y) && same(crosses[i].z, c.z) &&
+                sameWidened(crossesWidened[3 * i], c.x) &&
+                sameWidened(crossesWidened[3 * i + 1], c.y) &&
+                sameWidened(crossesWidened[3 * i + 2], c.z) && same(moved[i].x, t.x) &&
+                same(moved[i].y, t.y) && same(moved[i].z, t.z) && same(transformed[i].x, tb.x) &&
+                same(transformed[i].y, tb.y) && same(transformed[i].z, tb.z);
             if (!ok && differ++ < 5)
                 std::printf("differs: (%a, %a, %a) and (%a, %a, %a)\n", as[i].x, as[i].y, as[i].z,
                             bs[i].x, bs[i].y, bs[i].z);
         }
     }
-    std::printf("dot, cross and normalization: %lld pairs, %lld differ\n", pairs, differ);
+    std::printf("dot, cross, normalization and points moved: %lld pairs, %lld differ\n", pairs,
+                differ);
     return differ == 0 ? 0 : 1;
 }

@@ -37,3 +37,16 @@ float plainNormalize(cVector3& v) {
     v = cVector3(1, 0, 0);
     return 0;
 }
+
+cVector3 plainTransform(const cMatrix3& m, const cVector3& v) {
+    float out[3];
+    for (int r = 0; r < 3; r++) {
+        const float* e = m.elements + 4 * r;
+        volatile float px = e[0] * v.x, py = e[1] * v.y, pz = e[2] * v.z;
+        volatile float sum = px + py;
+        sum = sum + pz;
+        sum = sum + e[3];
+        out[r] = sum;
+    }
+    return cVector3(out[0], out[1], out[2]);
+}
