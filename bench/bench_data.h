@@ -63,13 +63,17 @@ void overPairs(benchmark::State& state, const std::vector<A>& a, const std::vect
 }
 
 /// out[i] = op(angle, axis) over kCount angles in [-pi, pi] and axes of any length, the same
-/// for every side.
+/// for every side. The angles are made before the timed loop: a division there ahead of each
+/// sine and cosine slowed glm's rotate by 13 % and ours by 2 %, which a caller holding its
+/// angles does not pay.
 template <class R, class Op>
 void rotations(benchmark::State& state, Op op) {
     const std::vector<Triple>& t = triples(1);
+    std::vector<float> angles;
+    for (const Triple& a : t) angles.push_back(a.x / 10 * 3.14159f);
     std::vector<R> out(kCount);
     for (auto _ : state) {
-        for (size_t i = 0; i < kCount; i++) out[i] = op(t[i].x / 10 * 3.14159f, t[i]);
+        for (size_t i = 0; i < kCount; i++) out[i] = op(angles[i], t[i]);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

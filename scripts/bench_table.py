@@ -66,13 +66,16 @@ REASONS = {
                         "exact",
     "matrix/rotation": "sine and cosine in double (fast within 2^-20 to 2^10, the runtime's "
                        "near float midpoints) and the axis normalized with the double length; "
-                       "under clang the ratio is higher, which is not examined yet",
+                       "the angles are made before the timed loop, as in the probe (a division "
+                       "ahead of each call had slowed glm's by 13 % and ours by 2 %); under "
+                       "clang the ratio is higher, which is not examined yet",
     "matrix/product": "each element summed from +0 in order, four dependent additions a row "
-                      "where glm's has three, in SSE2 rows; two rows a 256-bit register need AVX "
-                      "chosen when the program loads, which the library does not do yet",
-    "matrix/transform": "inline, each row summed in float in order; the rows side by side "
-                        "(the matrix transposed in registers) measured 2 to 8 % faster only, "
-                        "not enough to take the bound, and were left out",
+                      "where glm's has three; rows 0 and 1 in one 256-bit register where the "
+                      "CPU has AVX, chosen when the program loads; the shared library's call "
+                      "goes through the PLT",
+    "matrix/transform": "inline, each row summed in float in order, the three rows side by "
+                        "side after a transpose in registers (six shuffles) that glm, whose "
+                        "columns are stored side by side, does not need",
     "matrix/inverse": "each element formed in float in order",
     "text/read vector": "the stream's rules: the 20-character limit, the state bits and the "
                         "character that ends a number staying in the stream",
