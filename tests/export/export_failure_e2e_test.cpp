@@ -6,7 +6,6 @@
 #include "export_support.h"
 
 #include <dirent.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
@@ -344,13 +343,7 @@ class BareServer {
                                                  std::to_string(fds[1]), log_.path("log")},
                         std::vector<std::string>{}, false, fds[1]);
         close(fds[1]);
-        std::string number;
-        pollfd p = {fds[0], POLLIN, 0};
-        char c;
-        while (poll(&p, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty()) throw std::runtime_error("Xvfb did not start");
-        name_ = ":" + number;
+        name_ = readDisplayName(fds[0], 30000);
     }
 
     std::string envDisplay() const { return "DISPLAY=" + name_; }

@@ -96,6 +96,16 @@ int runCommand(const std::vector<std::string>& argv, const std::vector<std::stri
     return status ? *status : -1;
 }
 
+std::string readDisplayName(int fd, int timeoutMs) {
+    std::string number;
+    pollfd p = {fd, POLLIN, 0};
+    char c;
+    while (poll(&p, 1, timeoutMs) > 0 && read(fd, &c, 1) == 1 && c != '\n') number += c;
+    close(fd);
+    if (number.empty()) throw std::runtime_error("Xvfb did not start");
+    return ":" + number;
+}
+
 XServer::XServer(int width, int height) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -105,13 +115,7 @@ XServer::XServer(int width, int height) {
                                              "-screen", "0", screen, "-nolisten", "tcp"},
                     std::vector<std::string>{}, true, fds[1]);
     close(fds[1]);
-    std::string number;
-    pollfd p = {fds[0], POLLIN, 0};
-    char c;
-    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) throw std::runtime_error("Xvfb did not start");
-    name_ = ":" + number;
+    name_ = readDisplayName(fds[0], 10000);
     dpy_ = XOpenDisplay(name_.c_str());
     if (!dpy_) throw std::runtime_error("cannot open " + name_);
 }

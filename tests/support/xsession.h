@@ -42,6 +42,10 @@ class ChildProcess {
 /// Runs a command to its end, its output discarded, and returns its exit status, or -1.
 int runCommand(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
+/// Reads the display number an Xvfb started with -displayfd writes to fd once it accepts
+/// clients, closes fd and returns ":N"; throws when none comes within timeoutMs.
+std::string readDisplayName(int fd, int timeoutMs);
+
 /// An Xvfb server on a display number it picks itself, stopped in the destructor.
 class XServer {
   public:
