@@ -32,11 +32,11 @@ fi
 
 packages=()
 for group in "$@"; do
-  declare -n members="group_$group" 2>/dev/null || true
   if ! declare -p "group_$group" >/dev/null 2>&1; then
     echo "install-deps: no group '$group' (run, export, web, bench, docs, package, test)" >&2
     exit 2
   fi
+  declare -n members="group_$group"
   packages+=("${members[@]}")
   unset -n members
 done
