@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: MIT
+// orbitrel-saver: the viewer's figure as a screensaver module. It draws the viewer's frames with
+// the viewer's own code into the window it is given, and between frames it sleeps: on its X
+// connection, for the window's changes, and on its signals, for the end.
+#include "command_line.h"
+#include "glut_stand_ins.h"
+#include "surface.h"
+
+#include "figure.h"
+#include "keyboard.h"
+#include "window.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace {
+
+const char* const kProgram = "orbitrel-saver";
+
+[[noreturn]] void fail(const std::string& message, int status = 1) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    std::exit(status);
+}
+
+int64_t nanoseconds(clockid_t clock) {
+    timespec now;
+    clock_gettime(clock, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+/// Where the words and XSCREENSAVER_WINDOW put the figure.
+SurfaceRequest placeFigure(const SaverOptions& o) {
+    SurfaceRequest request;
+    request.display = o.display;
+    const char* named = std::getenv("XSCREENSAVER_WINDOW");
+    const bool hasNamed = named && *named;
+    if (o.placement == Placement::givenWindow) {
+        request.ownWindow = false;
+        request.window = o.windowId;
+    } else if (o.placement == Placement::screenSaver || hasNamed) {
+        request.ownWindow = false;
+        if (hasNamed) {
+            const auto id = parseWindowId(named);
+            if (!id) fail(std::string("XSCREENSAVER_WINDOW holds no window id: '") + named + "'");
+            request.window = *id;
+        } else {
+            request.rootWindow = true;
+        }
+    }
+    // -window, the default, wins over the variable only when it is given.
+    return request;
+}
+
+/// Frames a second and the processor's share, once a second on standard error.
+class FrameRate {
+  public:
+    void frame(int64_t now) {
+        if (start_ == 0) {
+            start_ = now;
+            cpuStart_ = nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+        }
+        frames_++;
+        if (now - start_ < 1000000000) return;
+        const int64_t cpu = nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double seconds = double(now - start_) / 1e9;
+        std::fprintf(stderr, "%s: %.1f frames a second, %.1f %% of a processor\n", kProgram,
+                     frames_ / seconds, 100.0 * double(cpu - cpuStart_) / double(now - start_));
+        start_ = now;
+        cpuStart_ = cpu;
+        frames_ = 0;
+    }
+
+  private:
+    int64_t start_ = 0, cpuStart_ = 0;
+    long frames_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const ParsedSaverLine line = parseSaverLine(argc, argv);
+    if (line.help) {
+        std::fputs(saverUsage().c_str(), stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::printf("%s %s\n", kProgram, ORBITREL_VERSION);
+        return 0;
+    }
+    if (!line.options) fail(line.error, 2);
+    const SaverOptions& o = *line.options;
+
+    // The signals that end it arrive as readable data, so the sleep between frames ends on them.
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGHUP);
+    sigprocmask(SIG_BLOCK, &ending, nullptr);
+    const int signals = signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (signals < 0) fail("cannot receive signals");
+
+    const std::string problem = openSurface(placeFigure(o));
+    if (!problem.empty()) fail(problem);
+    scaleLineWidths(lineScaleFor(surfaceDotsPerInch()));
+
+    initGL();
+    if (!o.perspective) keyboard('2', 0, 0);
+    if (o.frequencies) {
+        freqX = (*o.frequencies)[0];
+        freqY = (*o.frequencies)[1];
+        freqZ = (*o.frequencies)[2];
+    } else {
+        if (o.seed) randomizer.setSeed(*o.seed);
+        keyboard('r', 0, 0);
+    }
+    if (o.seed && o.frequencies) randomizer.setSeed(*o.seed);
+    reshape(surfaceWidth(), surfaceHeight());
+
+    const int64_t delay = int64_t(o.delayMicroseconds) * 1000;
+    const int64_t cycle = int64_t(cycleSeconds(o)) * 1000000000;
+    int64_t next = nanoseconds(CLOCK_MONOTONIC);
+    int64_t nextCycle = cycle > 0 ? next + cycle : 0;
+    FrameRate rate;
+    int ended = 0;
+    while (!ended) {
+        const SurfaceEvents events = takeSurfaceEvents();
+        if (events.gone) break;
+        int64_t now = nanoseconds(CLOCK_MONOTONIC);
+        if (events.resized) {
+            reshape(surfaceWidth(), surfaceHeight());
+            next = now;  // the new size at once, not a stretched old frame
+        }
+        if (now >= next) {
+            if (nextCycle && now >= nextCycle) {
+                keyboard('r', 0, 0);
+                nextCycle += cycle * ((now - nextCycle) / cycle + 1);
+            }
+            // The deadline is taken before the frame, as the viewer takes it.
+            next = now + delay;
+            display();
+            if (o.fps) rate.frame(now);
+            now = nanoseconds(CLOCK_MONOTONIC);
+        }
+        if (takeSurfaceEvents().gone) break;
+        const int64_t wait = next > now ? next - now : 0;
+        const timespec timeout = {time_t(wait / 1000000000), long(wait % 1000000000)};
+        pollfd fds[2] = {{surfaceConnection(), POLLIN, 0}, {signals, POLLIN, 0}};
+        if (ppoll(fds, 2, &timeout, nullptr) > 0 && (fds[1].revents & POLLIN)) {
+            signalfd_siginfo info;
+            if (read(signals, &info, sizeof info) == sizeof info) ended = int(info.ssi_signo);
+        }
+    }
+
+    closeSurface();
+    if (ended) {
+        // Ends by the signal, as its sender expects, once the window is let go.
+        signal(ended, SIG_DFL);
+        sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+        raise(ended);
+    }
+    return 0;
+}
