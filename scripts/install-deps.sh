@@ -18,7 +18,7 @@ group_docs=(cmake make doxygen)
 group_package=("${group_export[@]}" dpkg-dev file librsvg2-bin doxygen)
 group_test=("${group_bench[@]}" "${group_web[@]}" "${group_docs[@]}" "${group_package[@]}"
   clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libfmt-dev
-  xdotool imagemagick libxml2-utils poppler-utils ghostscript mandoc
+  xdotool imagemagick libxml2-utils poppler-utils ghostscript mandoc webp
   lintian desktop-file-utils appstream man-db
   chromium firefox-esr stress-ng
   g++-multilib libgl-dev:i386 libfmt-dev)
