@@ -313,6 +313,44 @@ TEST_F(FrameTest, DisplayAdvancesFigureTimeByOneStep) {
     EXPECT_EQ(timeStep, 0.15 / 7);
 }
 
+// Reaching a far frame without drawing must land on the very bits that drawing every frame
+// reaches, whatever the frequencies (the start's, after "r", a fraction) and the start time.
+TEST_F(FrameTest, AdvanceFramesLandsWhereDisplaysDo) {
+    struct Case {
+        const char* keys;
+        double fx, fy, fz, start;
+    };
+    const Case cases[] = {
+        {"", 5, 3, 7, 0}, {"r", 5, 3, 7, 0}, {"rr", 5, 3, 7, 1.5}, {"", 7.9, 3, 2, 0.1}};
+    for (const Case& c : cases) {
+        for (const unsigned long long n : {0ULL, 1ULL, 293ULL, 294ULL, 10000ULL}) {
+            SCOPED_TRACE(::testing::Message() << "keys \"" << c.keys << "\" frames " << n);
+            double result[2][2];
+            for (int way = 0; way < 2; way++) {
+                freqX = c.fx, freqY = c.fy, freqZ = c.fz;
+                figureTime = c.start;
+                timeStep = 0.01;
+                randomizer.setSeed(7);
+                for (const char* k = c.keys; *k; k++)
+                    keyboard(static_cast<unsigned char>(*k), 0, 0);
+                if (way == 0) {
+                    for (unsigned long long i = 0; i < n; i++) {
+                        display();
+                        clearGlCalls();
+                    }
+                } else {
+                    advanceFrames(n);
+                    EXPECT_TRUE(glCalls.empty());
+                }
+                result[way][0] = figureTime;
+                result[way][1] = timeStep;
+            }
+            EXPECT_EQ(result[1][0], result[0][0]);
+            EXPECT_EQ(result[1][1], result[0][1]);
+        }
+    }
+}
+
 TEST_F(FrameTest, TimeStepFollowsTheLargestFrequency) {
     struct Case {
         double fx, fy, fz, step;

@@ -333,11 +333,9 @@ int main(int argc, char** argv) {
     for (char key : o.keys) keyboard(static_cast<unsigned char>(key), 0, 0);
     // The keys can change the frequencies, and so the period.
     const long count = o.count ? *o.count : isMovie(o.format) || o.numbered ? periodFrames() : 1;
-    Progress progress(o.frames + count);
-    for (uint64_t i = 0; i < o.frames; i++) {
-        display();
-        progress.step();
-    }
+    // The frames before the first written one are reached without drawing them.
+    advanceFrames(o.frames);
+    Progress progress(count);
 
     if (o.numbered) {
         writeNumbered(o, count, progress);

@@ -34,7 +34,7 @@ inline constexpr OptionRange kScaleRange{1, 16};
 inline constexpr OptionRange kFrequencyRange{1, 99};
 
 struct ExportOptions {
-    uint64_t frames = 0;  // frames drawn before the first one written
+    uint64_t frames = 0;  // frames moved on before the first one written
     std::string keys;     // typed into the viewer's keyboard command, in order
     std::optional<uint32_t> seed;
     std::optional<std::array<int, 3>> frequencies;  // x, y, z; the viewer's own when not given

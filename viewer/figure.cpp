@@ -42,6 +42,16 @@ void updateTimeStep() {
     timeStep = stepSpan / n;
 }
 
+void advanceFrames(unsigned long long frames) {
+    if (frames == 0) return;
+    // Nothing between the frames changes the frequencies, so each frame's step is this one.
+    updateTimeStep();
+    const double step = timeStep;
+    double t = figureTime;
+    for (unsigned long long i = 0; i < frames; i++) t = t + step;
+    figureTime = t;
+}
+
 static void emitQuad(GLenum mode, float r, float g, float b, const cVector3 (&corners)[4]) {
     glColor3f(r, g, b);
     glBegin(mode);

@@ -52,6 +52,11 @@ RibbonCorners<Vec> ribbonCorners(const Vec& point, const Vec& prevPoint, const V
     return {{f1, f2, f3, f4}, {f1 - shift, f4 - shift, f3 - shift, f2 - shift}};
 }
 
+/// Advances figureTime by as many steps as that many frames add, without drawing: each frame
+/// recomputes timeStep from the frequencies and adds it to figureTime, so the result has the
+/// same bits as drawing the frames one by one. timeStep is left as the last frame leaves it.
+void advanceFrames(unsigned long long frames);
+
 /// Draws the two-layer ribbon from figureTime onward and the marker near its leading end.
 void drawRibbon();
 

@@ -111,6 +111,31 @@ TEST(ExportKeys, SpaceDrawsAFramePauseChangesNoPicture) {
     }
 }
 
+// --frames reaches its frame without drawing the ones before it, and lands on the very picture
+// that drawing them gives: spaces typed as keys draw each frame with the viewer's display.
+TEST(ExportFrames, FarFrameIsTheDrawnOne) {
+    XServer server;
+    ScratchDir dir;
+    const std::vector<std::string> env = {server.envDisplay()};
+    for (const std::string keys : {"", "r"}) {
+        for (const long n : {0L, 1L, 293L, 294L, 10000L}) {
+            SCOPED_TRACE("keys '" + keys + "', " + std::to_string(n) + " frames");
+            const std::string drawn = dir.path("drawn.png"), reached = dir.path("reached.png");
+            const RunResult a = runExport({"--seed", "7", "--size", "320x240", "--keys",
+                                           keys + std::string(size_t(n), ' '), drawn},
+                                          env);
+            ASSERT_EQ(a.status, 0) << a.err;
+            const RunResult b = runExport({"--seed", "7", "--size", "320x240", "--keys", keys,
+                                           "--frames", std::to_string(n), reached},
+                                          env);
+            ASSERT_EQ(b.status, 0) << b.err;
+            const std::string picture = readFile(reached);
+            ASSERT_FALSE(picture.empty());
+            EXPECT_TRUE(picture == readFile(drawn));
+        }
+    }
+}
+
 std::string seedLine(const std::string& err) {
     std::smatch m;
     return std::regex_search(err, m, std::regex("seed ([0-9]+)")) ? m[1].str() : "";

@@ -224,13 +224,13 @@ std::string runOnTerminal(const std::vector<std::string>& args, const std::strin
     return seen;
 }
 
-// On a terminal a run longer than a second counts its frames, the lead-in among them, on one
-// line rewritten in place, which ends with the whole count.
+// On a terminal a run longer than a second counts the frames it writes (those --frames moves
+// past are not drawn), on one line rewritten in place, which ends with the whole count.
 TEST(ExportProgress, CountsFramesOnATerminal) {
     XServer server;
     ScratchDir dir;
     const std::string seen = runOnTerminal(
-        {"--frames", "2000", "--count", "2000", "--size", "64x48", dir.path("long.gif")},
+        {"--frames", "2000", "--count", "4000", "--size", "64x48", dir.path("long.gif")},
         server.envDisplay());
     EXPECT_NE(seen.find("\rorbitrel-export: frame "), std::string::npos) << seen;
     EXPECT_NE(seen.find("orbitrel-export: frame 4000 of 4000\r\n"), std::string::npos)
