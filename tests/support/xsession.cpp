@@ -81,6 +81,12 @@ std::optional<int> ChildProcess::waitExit(double seconds) {
     return WEXITSTATUS(rawStatus_);
 }
 
+std::optional<int> ChildProcess::waitStatus(double seconds) {
+    waitExit(seconds);
+    if (!reaped_) return std::nullopt;
+    return rawStatus_;
+}
+
 void ChildProcess::kill() {
     if (pid_ <= 0 || reaped_) return;
     ::kill(pid_, SIGTERM);

@@ -31,6 +31,8 @@ class ChildProcess {
     bool running();
     /// The exit status (0 to 255), or nothing if it has not ended within the time or was killed.
     std::optional<int> waitExit(double seconds);
+    /// The raw wait status (WIFSIGNALED and the rest), or nothing if it has not ended in time.
+    std::optional<int> waitStatus(double seconds);
     void kill();
 
   private:

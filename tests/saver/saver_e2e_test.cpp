@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: MIT
+// orbitrel-saver under Xvfb: where it draws, against orbitrel-export's picture of the same
+// frame; a resize; its end on signals and on its window's end; its sleep between frames.
+#include "saver_support.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <sys/wait.h>
+
+#include <csignal>
+
+namespace {
+
+/// A window of the test's own, of the default visual, mapped; its id in hexadecimal.
+struct TestWindow {
+    XDisplay* dpy;
+    XWindow id;
+    TestWindow(XDisplay* d, int width, int height) : dpy(d) {
+        id = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 30, 20, unsigned(width),
+                                 unsigned(height), 0, BlackPixel(dpy, 0), WhitePixel(dpy, 0));
+        XMapWindow(dpy, id);
+        XSync(dpy, False);
+    }
+    std::string hex() const {
+        char text[24];
+        std::snprintf(text, sizeof text, "0x%lx", id);
+        return text;
+    }
+};
+
+// A minute between frames: what the test sees is the first frame, or the one a resize asks for.
+const std::vector<std::string> kStill = {"-freq", "5,3,7", "-delay", "60000000"};
+
+std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace
+
+struct Placement {
+    const char* what;
+    std::vector<std::string> args;  // ID and DECIMAL stand for the window's id
+    bool named;                     // the window's id in XSCREENSAVER_WINDOW
+};
+
+class SaverPlacement : public ::testing::TestWithParam<Placement> {};
+
+// Each way of naming the window draws the figure into it, at its size, without moving or
+// resizing it.
+TEST_P(SaverPlacement, DrawsTheExportedFrameIntoTheWindow) {
+    const Placement& p = GetParam();
+    XServer server;
+    TestWindow window(server.display(), 400, 300);
+    std::vector<std::string> args;
+    for (const std::string& a : p.args)
+        args.push_back(a == "ID" ? window.hex() : a == "DECIMAL" ? std::to_string(window.id) : a);
+    std::vector<std::string> env = {"XSCREENSAVER_WINDOW=" + (p.named ? window.hex() : "")};
+    Saver saver(server, with(args, kStill), env);
+    saver.expectPicture(window.id, exportedFrame(400, 300, 0), p.what);
+    const Geometry g = windowGeometry(server.display(), window.id);
+    EXPECT_EQ(g.x, 30);
+    EXPECT_EQ(g.y, 20);
+    EXPECT_EQ(g.width, 400);
+    EXPECT_EQ(g.height, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SaverPlacement,
+    ::testing::Values(Placement{"-window-id in hexadecimal", {"-window-id", "ID"}, false},
+                      Placement{"-window-id in decimal", {"-window-id", "DECIMAL"}, false},
+                      Placement{"-root with XSCREENSAVER_WINDOW", {"-root"}, true},
+                      Placement{"XSCREENSAVER_WINDOW alone", {}, true},
+                      Placement{
+                          "-window-id over XSCREENSAVER_WINDOW", {"-window-id", "ID"}, true}));
+
+TEST(SaverEndToEnd, RootDrawsOnTheRootWindow) {
+    XServer server(640, 480);
+    Saver saver(server, with({"-root"}, kStill), {"XSCREENSAVER_WINDOW="});
+    saver.expectPicture(DefaultRootWindow(server.display()), exportedFrame(640, 480, 0), "-root");
+}
+
+// The next frame comes at once at the new size, with the viewer's projection for it.
+TEST(SaverEndToEnd, FollowsTheWindowsSize) {
+    XServer server;
+    TestWindow window(server.display(), 400, 300);
+    Saver saver(server, with({"-window-id", window.hex()}, kStill));
+    saver.expectPicture(window.id, exportedFrame(400, 300, 0), "before the resize");
+    resizeWindow(server.display(), window.id, 560, 240);
+    saver.expectPicture(window.id, exportedFrame(560, 240, 1), "after the resize");
+}
+
+// Xft.dpi 192 is two pixels a point: the picture of a window twice the size, with lines twice
+// as wide, is what orbitrel-export draws at scale 2.
+TEST(SaverEndToEnd, ScalesLinesToTheScreensDpi) {
+    XServer server;
+    const std::string resources = "Xft.dpi:\t192\n";
+    XChangeProperty(server.display(), DefaultRootWindow(server.display()), XA_RESOURCE_MANAGER,
+                    XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()),
+                    int(resources.size()));
+    TestWindow window(server.display(), 640, 480);
+    Saver saver(server, with({"-window-id", window.hex()}, kStill));
+    saver.expectPicture(window.id, exportedFrame(320, 240, 0, {"--freq", "5,3,7", "--scale", "2"}),
+                        "at 192 dpi");
+}
+
+// -seed and -view give the figure that the same seed, r and 2 give the export tool.
+TEST(SaverEndToEnd, SeedAndViewChooseTheFigure) {
+    XServer server;
+    TestWindow window(server.display(), 400, 300);
+    Saver saver(server,
+                {"-window-id", window.hex(), "-seed", "42", "-view", "2", "-delay", "60000000"});
+    saver.expectPicture(window.id, exportedFrame(400, 300, 0, {"--seed", "42", "--keys", "2r"}),
+                        "-seed 42 -view 2");
+}
+
+struct Ending {
+    const char* what;
+    int signal;  // 0: the window is destroyed
+};
+
+class SaverEnding : public ::testing::TestWithParam<Ending> {};
+
+// With a minute to the next frame, an end that comes at all within seconds came from the sleep
+// itself; by a signal the process dies of it, once it has let the window go.
+TEST_P(SaverEnding, EndsWhileItSleeps) {
+    const Ending& e = GetParam();
+    XServer server;
+    TestWindow window(server.display(), 320, 240);
+    Saver saver(server, with({"-window-id", window.hex()}, kStill));
+    ASSERT_TRUE(saver.frames.waitBeyond(0)) << "no frame";
+    if (e.signal) {
+        ::kill(saver.process.pid(), e.signal);
+    } else {
+        XDestroyWindow(server.display(), window.id);
+        XSync(server.display(), False);
+    }
+    const std::optional<int> status = saver.process.waitStatus(10);
+    ASSERT_TRUE(status) << e.what << ": still running 10 s later";
+    if (e.signal) {
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == e.signal) << e.what;
+    } else {
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << e.what;
+    }
+    EXPECT_EQ(saver.frames.frames(), 1u) << e.what << ": it drew on its way out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SaverEnding,
+                         ::testing::Values(Ending{"SIGTERM", SIGTERM}, Ending{"SIGINT", SIGINT},
+                                           Ending{"the window destroyed", 0}));
+
+// A window destroyed while frames come and go, drawing and all, ends it as well.
+TEST(SaverEndToEnd, EndsWhenItsWindowGoesWhileAnimating) {
+    XServer server;
+    TestWindow window(server.display(), 320, 240);
+    Saver saver(server, {"-window-id", window.hex(), "-delay", "0"});
+    ASSERT_TRUE(saver.frames.waitBeyond(20)) << "too few frames";
+    XDestroyWindow(server.display(), window.id);
+    XSync(server.display(), False);
+    const std::optional<int> status = saver.process.waitStatus(10);
+    ASSERT_TRUE(status) << "still running 10 s later";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
+}
+
+// 500 frames at 640x480 take at least 499 frame periods, and the process's time (all its
+// threads) stays below half of the wall time: a busy wait would be all of it.
+TEST(SaverEndToEnd, SleepsBetweenFrames) {
+    XServer server(640, 480);
+    Saver saver(server, {"-root", "-freq", "5,3,7"}, {"XSCREENSAVER_WINDOW="});
+    ASSERT_TRUE(saver.frames.waitBeyond(0)) << "no frame";
+    const uint64_t first = saver.frames.frames();
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processSeconds(saver.process.pid());
+    ASSERT_TRUE(saver.frames.waitBeyond(first + 499, 60)) << "fewer than 500 frames in a minute";
+    const double cpu = processSeconds(saver.process.pid()) - cpuStart;
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(wall, 499 * 0.02 - 0.05) << "frames came faster than one in 20 ms";
+    EXPECT_LT(cpu, wall / 2) << cpu << " s of processor time in " << wall << " s";
+}
