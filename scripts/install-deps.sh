@@ -21,7 +21,7 @@ group_test=("${group_bench[@]}" "${group_web[@]}" "${group_docs[@]}" "${group_pa
   xdotool imagemagick libxml2-utils poppler-utils ghostscript mandoc webp
   lintian desktop-file-utils appstream man-db
   chromium firefox-esr stress-ng
-  g++-multilib libgl-dev:i386 libfmt-dev)
+  g++-multilib libgl-dev:i386 libfmt-dev qemu-user-static)
 
 list=0
 if [[ ${1:-} == --list ]]; then
