@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Checks the library's reading of numbers bit for bit against the plain reading it replaced,
-// which takes every character through the stream buffer's public interface (kept below as it
-// was). Random texts across the forms numbers take (signs, points, exponents, lengths around the
-// 20-character limit, values beyond float's range, decimal values next to a float rounding
-// midpoint, malformed numbers, specials, whitespace of every kind, the end of the input in
-// every place) are read as a vector, a matrix and a spin from five kinds of stream: a string
-// stream, a buffer that hands out its text a few characters at a time, one without a get area,
-// a stream without skipws and one whose locale counts ',' and ';' as whitespace. Stored bits,
+// Checks the library's reading of numbers bit for bit against a plain reading of its own, which
+// takes every character through the stream buffer's public interface and converts with strtod
+// and an integer rounding to float. Random texts across the forms numbers take (signs, points,
+// exponents, lengths around the 20-character limit, values beyond float's range, decimal values
+// next to a float rounding midpoint, malformed numbers, specials, whitespace of every kind, the end
+// of the input in every place) are read as a vector, a matrix and a spin from five kinds of stream:
+// a string stream, a buffer that hands out its text a few characters at a time, one without a get
+// area, a stream without skipws and one whose locale counts ',' and ';' as whitespace. Stored bits,
 // the numbers left unread, the state bits and the text left in the stream must all agree.
 //
 //     orbitrel_reading_exactness [--texts N] [--threads N]
@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <cfloat>
-#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -31,50 +30,35 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
-// The reading as it was before the fast path, copied whole on purpose (its helpers too, which
-// the library still shares with the new reading): the reference must not change with the code
-// it checks.
+// The plain reading: every character through the stream buffer's public interface, and the
+// conversion by strtod and a rounding to float written here in integers, so that the reference
+// shares no code with the library's conversion.
 namespace plain {
 
-// Whether an out-of-range number's magnitude is huge rather than tiny: the decimal exponent of
-// its leading nonzero digit, plus the written exponent, is positive.
-bool overflows(const char* p, const char* end) {
-    if (*p == '-') p++;
-    long long lead = 0, fractionPosition = 0;
-    bool found = false, afterPoint = false;
-    for (; p < end && *p != 'e' && *p != 'E'; p++) {
-        if (*p == '.') {
-            afterPoint = true;
-            continue;
-        }
-        if (afterPoint) fractionPosition++;
-        if (!found && *p != '0') {
-            found = true;
-            lead = afterPoint ? -fractionPosition : -1;
-        }
-        if (found && !afterPoint) lead++;
-    }
-    long long exponent = 0;
-    if (p < end) {
-        p++;
-        const bool negative = *p == '-';
-        if (*p == '+' || *p == '-') p++;
-        for (; p < end; p++) exponent = exponent * 10 + (*p - '0');
-        if (negative) exponent = -exponent;
-    }
-    return lead + exponent > 0;
+// The float nearest to d (a finite double of float's normal range, or a zero), ties to the even
+// float: d's 53 significant bits cut to 24 by integer arithmetic.
+float nearestFloat(double d) {
+    if (d == 0) return static_cast<float>(d);  // keeps the sign
+    int exponent;
+    const double fraction = std::frexp(std::fabs(d), &exponent);  // in [0.5, 1)
+    const uint64_t bits = static_cast<uint64_t>(std::ldexp(fraction, 53));
+    uint64_t kept = bits >> 29;
+    const uint64_t dropped = bits & ((uint64_t(1) << 29) - 1), half = uint64_t(1) << 28;
+    if (dropped > half || (dropped == half && (kept & 1))) kept++;
+    const float magnitude = std::ldexp(static_cast<float>(kept), exponent - 24);
+    return d < 0 ? -magnitude : magnitude;
 }
 
-float clampToFloat(double d) {
-    if (d > FLT_MAX) return FLT_MAX;
-    if (d < -FLT_MAX) return -FLT_MAX;
-    if (d > 0 && d < FLT_MIN) return FLT_MIN;
-    if (d < 0 && d > -FLT_MIN) return -FLT_MIN;
-    return static_cast<float>(d);
+// d brought into float's range as the reading's table says, then rounded.
+float stored(double d) {
+    if (d > double(FLT_MAX)) return FLT_MAX;
+    if (d < -double(FLT_MAX)) return -FLT_MAX;
+    if (d > 0 && d < double(FLT_MIN)) return FLT_MIN;
+    if (d < 0 && d > -double(FLT_MIN)) return -FLT_MIN;
+    return nearestFloat(d);
 }
 
 void readNumber(std::istream& is, float& target) {
@@ -119,22 +103,20 @@ void readNumber(std::istream& is, float& target) {
     if (c == eof) is.setstate(std::ios::eofbit);
     bool failed = n == 20 || !digitBeforeMarker;
 
-    // from_chars reads the longest valid prefix, the same value strtod gives in the "C" locale,
-    // whatever locale the program has set. It takes no '+'.
-    const char* begin = text + (n > 0 && text[0] == '+');
-    const char* end = text + n;
-    double d = 0;
-    const std::from_chars_result r = std::from_chars(begin, end, d);
-    if (r.ec == std::errc::invalid_argument) {
+    // strtod in the program's locale, which this program leaves at "C". Nothing converted (no
+    // digit) stores nothing; a text it stops short of (an exponent marker without digits) is
+    // stored and fails.
+    char terminated[21];
+    std::memcpy(terminated, text, size_t(n));
+    terminated[n] = 0;
+    char* stop = nullptr;
+    const double d = std::strtod(terminated, &stop);
+    if (stop == terminated) {
         is.setstate(std::ios::failbit);
         return;
     }
-    if (r.ec == std::errc::result_out_of_range) {
-        const bool negative = *begin == '-';
-        d = overflows(begin, r.ptr) ? (negative ? -HUGE_VAL : HUGE_VAL) : (negative ? -0.0 : 0.0);
-    }
-    failed |= r.ptr != end;  // an exponent marker without digits
-    target = clampToFloat(d);
+    failed |= stop != terminated + n;
+    target = stored(d);
     if (failed) is.setstate(std::ios::failbit);
 }
 
