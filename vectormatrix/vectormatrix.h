@@ -38,6 +38,8 @@
 //   it stores them. For such a caller every float result here is stored as it is made (a fence
 //   that keeps it in memory), and the sums of products in double, which 80 bits would round
 //   differently, are formed out of line, where the library's own code uses SSE2.
+// - A caller that defines ORBITREL_VECTORMATRIX_PORTABLE before including this header gets, on
+//   x86 too, the plain forms that other targets get, with their fences: the checks build it so.
 // - The matrix product, the rigid inverse and the lines' projections are compiled out of line
 //   with the library's own flags: there they run no slower than inline, where a caller's
 //   vectorizer splits them badly.
@@ -57,12 +59,14 @@
 // GCC on x86 with SSE2 maths: conversions between float and double, one per cycle, bound the
 // vector formulas, and packed ones halve their count; normalization divides once, packed.
 // Clang schedules the plain forms better.
-#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__SSE2_MATH__))
+#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__SSE2_MATH__)) && \
+    !defined(ORBITREL_VECTORMATRIX_PORTABLE)
 #define ORBITREL_VECTORMATRIX_PACKED 1
 #include <emmintrin.h>
 #endif
 // x86 with SSE maths, under GCC and clang: a matrix's rows load 16 bytes at a time.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__SSE2_MATH__))
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__SSE2_MATH__)) && \
+    !defined(ORBITREL_VECTORMATRIX_PORTABLE)
 #define ORBITREL_VECTORMATRIX_SSE_ROWS 1
 #include <xmmintrin.h>
 #endif

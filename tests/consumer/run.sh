@@ -9,7 +9,9 @@
 #   must equal the table of the same program built with the project's own flags; so must the
 #   table of the program linked with the shared libraries, built with each compiler;
 # - so must the table built for i386 against the library as its CMake builds it with -m32, by
-#   g++ and clang++ at -O0, -O2 and -O3, with Debian's default x87 maths and with SSE2 maths.
+#   g++ and clang++ at -O0, -O2 and -O3, with Debian's default x87 maths and with SSE2 maths;
+# - so must the table built for Haswell (fused multiply-add; under qemu on a CPU without it), and
+#   with the plain forms of other targets (ORBITREL_VECTORMATRIX_PORTABLE), with either compiler.
 set -euo pipefail
 build=$1 reference=$2
 source=$(cd "$(dirname "$0")" && pwd) project=$(cd "$(dirname "$0")/../.." && pwd)
@@ -73,6 +75,14 @@ for compiler in g++ clang++; do
             combinations+=("i386 $compiler -m32 $level $maths")
         done
     done
+    # Fused multiply-add whatever this CPU has: the header's fences against it must hold. And the
+    # plain forms other targets get, whose guard against dropped float rounding GCC's -O2 needs.
+    for contract in "" -ffp-contract=fast; do
+        combinations+=("static $compiler -O2 -march=haswell $contract")
+        for arch in "" -march=haswell; do
+            combinations+=("static $compiler -O2 $arch $contract -DORBITREL_VECTORMATRIX_PORTABLE")
+        done
+    done
 done
 check() {  # check "static|shared|i386 COMPILER FLAGS..."; prints nothing when the table matches
     local name=${1// /_} linking=${1%% *} command=${1#* } flags=$static_flags
@@ -80,7 +90,11 @@ check() {  # check "static|shared|i386 COMPILER FLAGS..."; prints nothing when t
     [[ $linking == i386 ]] && flags=$flags32
     # shellcheck disable=SC2086  # the combination and the flags are meant to split
     $command -std=c++17 "$source/bits.cpp" -o "$work/bits$name" $flags
-    "$work/bits$name" > "$work/bits$name.txt"
+    if [[ $command == *-march=haswell* ]] && ! grep -qw fma /proc/cpuinfo; then
+        qemu-x86_64-static -cpu Haswell-noTSX "$work/bits$name" > "$work/bits$name.txt" 2>/dev/null
+    else
+        "$work/bits$name" > "$work/bits$name.txt"
+    fi
     if ! cmp -s "$work/reference.txt" "$work/bits$name.txt"; then
         echo "different bits with $1:"
         diff "$work/reference.txt" "$work/bits$name.txt" | head -n 6
