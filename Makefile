@@ -7,7 +7,7 @@ BUILD := build
 PRESET := dev
 SANITIZERS := build-sanitizers
 
-.PHONY: all deps build configure test sanitizers bench run screenshot movie package web docs clean
+.PHONY: all deps build configure test test-fresh sanitizers sanitizer-tests bench run screenshot movie package web docs clean
 
 all: build
 
@@ -22,17 +22,28 @@ build: deps
 	@$(MAKE) configure
 	cmake --build --preset $(PRESET)
 
+# Every test, then the sanitizers' run whatever the first gave; at the end, why tests were
+# skipped and which failed, in both builds. The status is non-zero if either run failed.
 test: build
-	ctest --preset $(PRESET)
-	@scripts/skipped-tests.sh $(BUILD)
-	@$(MAKE) sanitizers
+	@status=0; \
+	ctest --preset $(PRESET) || status=1; \
+	$(MAKE) sanitizer-tests || status=1; \
+	scripts/test-report.sh $(BUILD) $(SANITIZERS); \
+	exit $$status
+
+# A fresh minimal Debian 12 root, made for the run and removed after it: make test there, on a
+# clone of the last commit, with only what a new machine has (see the README).
+test-fresh:
+	@scripts/fresh-root.sh make test
 
 # clang with ASan and UBSan: the unit and frame tests again, and a bounded fuzz run.
-sanitizers: deps
+sanitizers: sanitizer-tests
+	@scripts/test-report.sh $(SANITIZERS)
+
+sanitizer-tests: deps
 	@cmake --preset sanitizers >/dev/null
 	cmake --build --preset sanitizers
 	ctest --preset sanitizers
-	@scripts/skipped-tests.sh $(SANITIZERS)
 
 # Release build; prints a line per stage and the table, writes the table to docs/benchmarks.md
 # and the tools' own output to build-release/bench-results/bench.log. test only runs each

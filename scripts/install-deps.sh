@@ -15,10 +15,10 @@ group_web=(cmake make emscripten python3)
 group_bench=("${group_export[@]}" clang libbenchmark-dev libglm-dev libeigen3-dev valgrind python3
   "${group_web[@]}" chromium)
 group_docs=(cmake make doxygen)
-group_package=("${group_export[@]}" dpkg-dev file librsvg2-bin doxygen)
+group_package=("${group_export[@]}" dpkg-dev file librsvg2-bin doxygen git)
 group_test=("${group_bench[@]}" "${group_web[@]}" "${group_docs[@]}" "${group_package[@]}"
   clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libfmt-dev
-  xdotool imagemagick libxml2-utils poppler-utils ghostscript mandoc webp
+  xdotool imagemagick webp libxml2-utils poppler-utils ghostscript mandoc locales
   lintian desktop-file-utils appstream man-db
   chromium firefox-esr stress-ng
   g++-multilib libgl-dev:i386 libfmt-dev qemu-user-static)
@@ -57,21 +57,40 @@ for p in "${packages[@]}"; do
   # A name without an architecture may list one line for each installed architecture.
   dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -qx 'install ok installed' || missing+=("$p")
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+# The stream tests read numbers under a locale whose decimal mark is a comma.
+comma_locale=
+if printf '%s\n' "$@" | grep -qx test && ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  comma_locale=de_DE.UTF-8
+fi
+[[ ${#missing[@]} -eq 0 && -z $comma_locale ]] && exit 0
 
+what=${missing[*]}${comma_locale:+${missing[*]:+ and }the locale $comma_locale}
 if [[ $(id -u) -eq 0 ]]; then
   run=()
-elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+elif ! command -v sudo >/dev/null; then
+  echo "install-deps: not root and no sudo; as root, please install: $what" >&2
+  exit 1
+elif sudo -n true 2>/dev/null; then
   run=(sudo -n)
+elif [[ -t 0 ]]; then
+  echo "install-deps: sudo installs $what"
+  run=(sudo)
 else
-  echo "install-deps: cannot install packages (not root, no sudo); please install: ${missing[*]}" >&2
+  echo "install-deps: sudo needs a password and there is no terminal to ask on; please install: $what" >&2
   exit 1
 fi
 
-echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  "${run[@]}" dpkg --add-architecture i386
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${run[@]}" dpkg --add-architecture i386
+  fi
+  "${run[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+  "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends "${missing[@]}" >/dev/null
 fi
-"${run[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
-"${run[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [[ -n $comma_locale ]]; then
+  echo "install-deps: making the locale $comma_locale"
+  "${run[@]}" localedef -i de_DE -c -f UTF-8 -A /usr/share/locale/locale.alias "$comma_locale"
+fi

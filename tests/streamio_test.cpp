@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <clocale>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -237,7 +238,13 @@ TEST(StreamTest, ReadingIgnoresTheCLocale) {
     const char* set = nullptr;
     for (const char* name : names)
         if ((set = std::setlocale(LC_NUMERIC, name))) break;
-    if (!set) GTEST_SKIP() << "no locale with a decimal comma on this machine";
+    if (!set) {
+        // scripts/install-deps.sh test makes de_DE.UTF-8; under CI this test may not drop out.
+        const char* ci = std::getenv("CI");
+        if (ci && *ci && std::string(ci) != "false")
+            FAIL() << "no locale with a decimal comma (scripts/install-deps.sh test makes one)";
+        GTEST_SKIP() << "no locale with a decimal comma on this machine";
+    }
     std::istringstream is("1.5 2.25 -0.5");
     cVector3 v;
     is >> v;

@@ -232,7 +232,7 @@ TEST(ExportVector, SvgAndPdfHoldWhatTheFrameShows) {
     }
     EXPECT_GT(svg.triangles["#ffff00"], 100) << "the marker";
 
-    const RunResult info = run({"pdfinfo", dir.path("frame.pdf")});
+    const RunResult info = runTool({"pdfinfo", dir.path("frame.pdf")});
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("Pages:           1"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("640 x 480 pts"), std::string::npos) << info.out;
@@ -312,20 +312,20 @@ TEST_P(ExportMovie, FramesSizeAndPictures) {
     std::vector<Image> frames;
     if (ext == "gif") {
         // Seven frames on a 320 by 240 canvas, each shown for 2 hundredths of a second.
-        const RunResult id = run({"identify", "-format", "%T %W %H\n", movie});
+        const RunResult id = runTool({"identify", "-format", "%T %W %H\n", movie});
         std::string want;
         for (int k = 0; k < 7; k++) want += "2 320 240\n";
         EXPECT_EQ(id.out, want);
-        const RunResult loop = run({"identify", "-verbose", movie + "[0]"});
+        const RunResult loop = runTool({"identify", "-verbose", movie + "[0]"});
         EXPECT_NE(loop.out.find("Iterations: 0"), std::string::npos) << "loops forever";
         ASSERT_EQ(run({"convert", movie, "-coalesce", dir.path("frame-%d.ppm")}).status, 0);
         for (int k = 0; k < 7; k++)
             frames.push_back(readPpm(dir.path("frame-" + std::to_string(k) + ".ppm")));
     } else if (ext == "webp") {
-        const RunResult info = run({"webpinfo", "-summary", movie});
+        const RunResult info = runTool({"webpinfo", "-summary", movie});
         EXPECT_NE(info.out.find("Canvas size 320 x 240"), std::string::npos) << info.out;
         EXPECT_NE(info.out.find("Number of frames: 7"), std::string::npos) << info.out;
-        const std::string chunks = run({"webpinfo", movie}).out;
+        const std::string chunks = runTool({"webpinfo", movie}).out;
         EXPECT_NE(chunks.find("Loop count      : 0"), std::string::npos) << "loops forever";
         size_t durations = 0;
         for (size_t p = 0; (p = chunks.find("Duration: 20\n", p)) != std::string::npos; p++)
@@ -373,7 +373,7 @@ TEST(ExportMovieLength, DefaultCountIsOnePeriod) {
     const std::string movie = dir.path("period.gif");
     const RunResult r = runExport({"--size", "64x48", movie}, {server.envDisplay()});
     ASSERT_EQ(r.status, 0) << r.err;
-    const RunResult id = run({"identify", "-format", "x", movie});
+    const RunResult id = runTool({"identify", "-format", "x", movie});
     EXPECT_EQ(id.out.size(), 294u);
 }
 
@@ -384,7 +384,7 @@ TEST(ExportMovieLength, PeriodOfGivenFrequencies) {
     const std::string movie = dir.path("period.gif");
     const RunResult r = runExport({"--freq", "2,4,6", "--size", "64x48", movie});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(run({"identify", "-format", "x", movie}).out.size(), 126u);
+    EXPECT_EQ(runTool({"identify", "-format", "x", movie}).out.size(), 126u);
 }
 
 // Beyond 255 colours a GIF frame takes its colours from a fixed cube of 6 by 7 by 6: each pixel

@@ -379,14 +379,14 @@ TEST(ExportOffScreen, UsersBareXvfbIsNeverTouched) {
     }
     EXPECT_TRUE(server.running());
     EXPECT_EQ(server.connections(), 0);
-    const RunResult info = run({"xdpyinfo"}, {server.envDisplay()});
+    const RunResult info = runTool({"xdpyinfo"}, {server.envDisplay()});
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_TRUE(waitFor([&] { return server.connections() == 1; }));
 }
 
 /// The line of xwininfo that counts the root window's children: "  0 children."
 std::string rootChildren(const BareServer& server) {
-    const RunResult r = run({"xwininfo", "-root", "-children"}, {server.envDisplay()});
+    const RunResult r = runTool({"xwininfo", "-root", "-children"}, {server.envDisplay()});
     std::istringstream lines(r.out);
     std::string line;
     while (std::getline(lines, line))
@@ -408,7 +408,7 @@ TEST(ExportOffScreen, NothingAppearsOnTheUsersDisplay) {
         ASSERT_TRUE(waitFor([&] { return openFileSize(tool.pid(), dir.path("")) > 0; }))
             << "the run never wrote";
         EXPECT_EQ(rootChildren(server), before);
-        const RunResult tree = run({"xwininfo", "-root", "-tree"}, {server.envDisplay()});
+        const RunResult tree = runTool({"xwininfo", "-root", "-tree"}, {server.envDisplay()});
         EXPECT_EQ(tree.status, 0) << tree.err;
         EXPECT_EQ(tree.out.find("Orbitrel"), std::string::npos) << tree.out;
         ASSERT_TRUE(tool.running());
@@ -471,7 +471,7 @@ TEST(ExportSameBytes, CreationDateFromSourceDateEpoch) {
                   std::string::npos);
         EXPECT_NE(readFile(dir.path("date.pdf")).find(std::string("/CreationDate (") + c.pdf + ")"),
                   std::string::npos);
-        const RunResult info = run({"pdfinfo", dir.path("date.pdf")}, {"TZ=UTC"});
+        const RunResult info = runTool({"pdfinfo", dir.path("date.pdf")}, {"TZ=UTC"});
         EXPECT_EQ(info.status, 0) << info.err;
         EXPECT_EQ(info.err, "") << "the PDF's cross references are broken";
         EXPECT_NE(info.out.find(std::string("CreationDate:    ") + c.text), std::string::npos)

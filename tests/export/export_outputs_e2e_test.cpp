@@ -189,9 +189,9 @@ TEST(ExportVectorOcclusion, RasterisedPdfAndSvgAgreeWithThePng) {
 /// The colour description of a video's first stream, as ffprobe names it.
 std::map<std::string, std::string> colourTags(const std::string& path) {
     const RunResult r =
-        run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-             "stream=pix_fmt,profile,color_range,color_space,color_transfer,color_primaries", "-of",
-             "default=noprint_wrappers=1", path});
+        runTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                 "stream=pix_fmt,profile,color_range,color_space,color_transfer,color_primaries",
+                 "-of", "default=noprint_wrappers=1", path});
     std::map<std::string, std::string> tags;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
@@ -415,7 +415,7 @@ TEST(ExportBackground, TransparentCornersOpaqueFigure) {
         SCOPED_TRACE("png");
         expectSameOnTransparent(readPngAlpha(dir.path("clear.png")), stills[0]);
     }
-    const std::string chunks = run({"webpinfo", dir.path("clear.webp")}).out;
+    const std::string chunks = runTool({"webpinfo", dir.path("clear.webp")}).out;
     EXPECT_NE(chunks.find("Background color:(ARGB) 00 ff ff ff"), std::string::npos) << chunks;
     const std::vector<AlphaImage> frames = readWebpAlphaFrames(dir.path("clear.webp"));
     ASSERT_EQ(frames.size(), 3u);

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -65,6 +66,13 @@ RunResult run(const std::vector<std::string>& argv, const std::vector<std::strin
     result.out = readFile(out);
     result.err = readFile(err);
     return result;
+}
+
+RunResult runTool(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    RunResult r = run(argv, env);
+    if (r.status != 0)
+        ADD_FAILURE() << argv.at(0) << " exited with status " << r.status << ": " << r.err;
+    return r;
 }
 
 RunResult runExport(const std::vector<std::string>& args, const std::vector<std::string>& env) {
@@ -205,9 +213,10 @@ std::vector<Image> readWebpFrames(const std::string& path) {
 }
 
 VideoInfo probeVideo(const std::string& path) {
-    const RunResult r = run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-                             "-show_entries", "stream=nb_read_frames,width,height,r_frame_rate",
-                             "-of", "default=noprint_wrappers=1", path});
+    const RunResult r =
+        runTool({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                 "-show_entries", "stream=nb_read_frames,width,height,r_frame_rate", "-of",
+                 "default=noprint_wrappers=1", path});
     VideoInfo info;
     std::istringstream lines(r.out);
     std::string line;

@@ -38,6 +38,10 @@ struct RunResult {
 RunResult run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
               double seconds = 120);
 
+/// A tool whose output a test reads: its status is checked first, so a failing or missing
+/// tool is reported as itself rather than as output that does not match.
+RunResult runTool(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
 /// orbitrel-export with these arguments.
 RunResult runExport(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 

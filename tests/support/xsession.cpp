@@ -43,6 +43,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
         if (!e.empty()) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
 
+    // Made before the fork: a program that is not installed says so where its output goes.
+    const std::string cannotRun = argv.at(0) + ": cannot run it: is it installed?\n";
+
     const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -60,6 +63,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
         }
         execve(args[0], args.data(), envp.data());
         execvpe(args[0], args.data(), envp.data());
+        if (write(STDERR_FILENO, cannotRun.data(), cannotRun.size()) < 0) _exit(127);
         _exit(127);
     }
 }
