@@ -10,6 +10,8 @@
 #   table of the program linked with the shared libraries, built with each compiler;
 # - so must the table built for i386 against the library as its CMake builds it with -m32, by
 #   g++ and clang++ at -O0, -O2 and -O3, with Debian's default x87 maths and with SSE2 maths;
+# - beside each table, the viewer's ribbon (tests/consumer/figure_hash.cpp) must hash to its
+#   constant;
 # - so must the table built for Haswell (fused multiply-add; under qemu on a CPU without it), and
 #   with the plain forms of other targets (ORBITREL_VECTORMATRIX_PORTABLE), with either compiler.
 set -euo pipefail
@@ -99,9 +101,19 @@ check() {  # check "static|shared|i386 COMPILER FLAGS..."; prints nothing when t
         echo "different bits with $1:"
         diff "$work/reference.txt" "$work/bits$name.txt" | head -n 6
     fi
+    # The viewer's ribbon, built the same way, must hash to its constant.
+    $command -std=c++17 -I"$project/viewer" "$source/figure_hash.cpp" "$project/viewer/figure.cpp" \
+        -o "$work/figure$name" $flags -lGL
+    if [[ $command == *-march=haswell* ]] && ! grep -qw fma /proc/cpuinfo; then
+        qemu-x86_64-static -cpu Haswell-noTSX "$work/figure$name" > "$work/figure$name.txt" 2>/dev/null ||
+            { echo "different figure with $1:"; cat "$work/figure$name.txt"; }
+    else
+        "$work/figure$name" > "$work/figure$name.txt" ||
+            { echo "different figure with $1:"; cat "$work/figure$name.txt"; }
+    fi
 }
 export -f check
-export work source static_flags shared_flags flags32
+export work source project static_flags shared_flags flags32
 failures=$(printf '%s\n' "${combinations[@]}" | xargs -P 8 -I{} bash -c 'check "{}"')
 if [[ -n $failures ]]; then
     echo "$failures"
