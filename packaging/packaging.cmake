@@ -211,9 +211,11 @@ set(CPACK_COMPONENTS_ALL ${components})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_STRIP_FILES ON)
-# The same modes whatever the umask of the build.
+# The same modes whatever the umask of the build: the folders, and the control files of the
+# packages (the triggers, written here), which CPack would otherwise copy as they are on disk.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_VIEWER_PACKAGE_NAME orbitrel)
 set(CPACK_DEBIAN_VIEWER_PACKAGE_SECTION graphics)

@@ -9,13 +9,24 @@ source=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build-package} out=${2:-dist}
 cd "$source"
 
+fail() {
+    echo "package: $*" >&2
+    exit 1
+}
+
 # Every time stamp in the packages (files, archive members, the compressed pages) is the last
 # commit's, so that two builds of one commit give the same bytes.
 if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
-    SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct 2>/dev/null || true)
-    [[ -n $SOURCE_DATE_EPOCH ]] || { echo "package: no git history; set SOURCE_DATE_EPOCH" >&2; exit 1; }
+    command -v git >/dev/null ||
+        fail "git is missing, which reads the last commit's time; scripts/install-deps.sh package installs it (or set SOURCE_DATE_EPOCH)"
+    # git's own words say why it cannot: no checkout, a checkout it does not trust, no commit.
+    SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct 2>/dev/null) ||
+        fail "git reads no last commit in $source ($(git -C "$source" log -1 2>&1 | head -n 1)); set SOURCE_DATE_EPOCH"
 fi
 export SOURCE_DATE_EPOCH
+# CPack writes the archive members and the control files with the modes the umask gives:
+# Debian's, whatever the caller's, as dpkg-buildpackage does.
+umask 022
 # Debian's flags map the source folder out of the debug information (and so out of the build
 # ids); the build folder, wherever it is, goes the same way, and the build tree's run paths,
 # which the build ids cover too, are relative to the binaries ($ORIGIN).

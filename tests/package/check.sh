@@ -3,8 +3,9 @@
 # Checks of the Debian packages, each a CTest test: check.sh CHECK WORK_DIR [ARGS...]
 #   build SOURCE      makes the packages with scripts/package.sh into WORK_DIR/dist and unpacks
 #                     both into the fresh root WORK_DIR/root (the other checks' fixture)
-#   reproducible SOURCE  a second build, in another folder and at another time, gives the
-#                     same bytes in every package
+#   reproducible SOURCE  a second checkout of SOURCE, at a path of another depth, built under
+#                     another umask, time zone, locale (a decimal comma) and clock (days on),
+#                     gives the same bytes in every package
 #   lintian           no error, warning or pedantic finding from lintian --pedantic
 #   desktop           the desktop entry is valid, and its program and icon are in the package
 #   metainfo          the AppStream metainfo is valid, alone and with the tree it describes
@@ -44,20 +45,49 @@ build)
     ;;
 reproducible)
     source=$1
-    rm -rf "$work/again"
-    "$source/scripts/package.sh" "$work/again/build" "$work/again/dist" >/dev/null
+    again=$work/again
+    rm -rf "$again"
+    # The checkout as a clone of its last commit, at the same commit, with the work tree's
+    # changes not yet committed copied over it; a source without git history (which then
+    # gives SOURCE_DATE_EPOCH) as a copy.
+    clone=$again/a/checkout/one/level/deeper
+    (
+        umask 002
+        mkdir -p "$clone"
+        if git -C "$source" rev-parse --git-dir >/dev/null 2>&1; then
+            git clone -q --shared --no-checkout "$source" "$clone"
+            git -C "$clone" checkout -q --detach "$(git -C "$source" rev-parse HEAD)"
+            cd "$source"
+            git ls-files -z -d | (cd "$clone" && xargs -0r rm -f --)
+            git ls-files -z -m -o --exclude-standard | while IFS= read -r -d '' file; do
+                [[ -e $file ]] && cp --parents -P -- "$file" "$clone"
+            done
+        else
+            tar -C "$source" --exclude='./build*' --exclude=./dist -cf - . | tar -C "$clone" -xf -
+        fi
+    )
+    # A time zone written out, which needs no tzdata: 14 hours east, another date than UTC's
+    # for most of the day. The clock nine days on, the files' times as they are (NO_FAKE_STAT),
+    # so that make sees them made before its now.
+    (
+        umask 002
+        export TZ='<+14>-14' LC_ALL=de_DE.UTF-8 NO_FAKE_STAT=1
+        faketime -f +9d "$clone/scripts/package.sh" "$again/build" "$again/dist"
+    ) >"$again/build.log" 2>&1 || fail "the second build failed: $(cat "$again/build.log")"
     for deb in "$work"/dist/*.deb; do
-        again=$work/again/dist/$(basename "$deb")
-        [[ -f $again ]] || fail "the second build made no $(basename "$deb")"
-        cmp -s "$deb" "$again" && continue
-        # Name the files that differ, to say where the build is not reproducible.
-        for tree in first second; do mkdir -p "$work/again/$tree"; done
-        dpkg-deb -R "$deb" "$work/again/first"
-        dpkg-deb -R "$again" "$work/again/second"
-        fail "$(basename "$deb") differs between two builds: $(diff -rq "$work/again/first" "$work/again/second")"
+        second=$again/dist/$(basename "$deb")
+        [[ -f $second ]] || fail "the second build made no $(basename "$deb")"
+        cmp -s "$deb" "$second" && continue
+        # Name the archive members and the files that differ, to say where the build is not
+        # reproducible.
+        for tree in first second; do mkdir -p "$again/$tree"; done
+        members=$(diff <(ar tv "$deb") <(ar tv "$second") || true)
+        dpkg-deb -R "$deb" "$again/first"
+        dpkg-deb -R "$second" "$again/second"
+        fail "$(basename "$deb") differs between the two builds: ${members:-the same members} $(diff -rq --no-dereference "$again/first" "$again/second")"
     done
-    echo "reproducible: $(ls "$work"/dist/*.deb | wc -l) packages, the same bytes from two builds"
-    rm -rf "$work/again"
+    echo "reproducible: $(ls "$work"/dist/*.deb | wc -l) packages, the same bytes from two checkouts built under different umasks, paths, time zones, locales and clocks"
+    rm -rf "$again"
     ;;
 lintian)
     # As root, lintian says that it would rather not run as root: that line is no finding.
