@@ -63,7 +63,6 @@ if [[ ! -f $base ]]; then
 fi
 
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/orbitrel-fresh.XXXXXX")
-chmod 755 "$root" # mktemp's 0700 would shut out apt's own user
 mounts=()
 cleanup() {
     local pid m i
@@ -92,6 +91,7 @@ mountin() { # TARGET MOUNT-ARGS...
 }
 
 tar -C "$root" -xf "$base"
+chmod 755 "$root" # mktemp's 0700, kept by the archive, would shut out apt's own user
 cp -L /etc/resolv.conf /etc/hosts "$root/etc/"
 
 # This machine's apt sources and network settings, as a fresh machine on the same network has
@@ -141,7 +141,9 @@ done
 echo "fresh-root: running '$*' in $root (Debian $suite, minbase with $baseline)"
 start=$SECONDS
 status=0
+# In the background, so that a signal to this script ends the run at once (through cleanup).
 chroot "$root" /usr/bin/env -i "${environment[@]}" /bin/bash -c 'cd /src/orbitrel && exec "$@"' \
-    fresh-root "$@" || status=$?
+    fresh-root "$@" <&0 &
+wait $! || status=$?
 echo "fresh-root: '$*' ended with status $status after $((SECONDS - start)) s"
 exit "$status"
