@@ -36,7 +36,8 @@
 //   vector registers, which is what it costs.
 // - x87 maths (32-bit x86 without SSE2 maths) holds float and double results in 80 bits until
 //   it stores them. For such a caller every float result here is stored as it is made (a fence
-//   that keeps it in memory), and the sums of products in double, which 80 bits would round
+//   that keeps it in memory), so is every float parameter on entry (the caller's own expression
+//   may reach it unrounded), and the sums of products in double, which 80 bits would round
 //   differently, are formed out of line, where the library's own code uses SSE2.
 // - A caller that defines ORBITREL_VECTORMATRIX_PORTABLE before including this header gets, on
 //   x86 too, the plain forms that other targets get, with their fences: the checks build it so.
@@ -275,8 +276,9 @@ class VECTORMATRIX_API cVector3 {
 
     /// Divides in place and returns a copy; a divisor with |s| below TINY leaves it unchanged.
     cVector3 operator/=(float s) noexcept {
+        using vectormatrix_detail::held;
+        s = held(s);  // a float, not the caller's wider expression
         if (std::fabs(double(s)) >= TINY) {
-            using vectormatrix_detail::held;
             x = held(x / s);
             y = held(y / s);
             z = held(z / s);
@@ -308,6 +310,7 @@ class VECTORMATRIX_API cVector3 {
 
     /// Rescales to length |s|, reversed for negative s; a vector below TINY becomes (s, 0, 0).
     void setMagnitude(float s) noexcept {
+        s = vectormatrix_detail::held(s);
         normalize();
         x = vectormatrix_detail::product(s, x);
         y = vectormatrix_detail::product(s, y);
@@ -344,6 +347,7 @@ inline cVector3 operator-(const cVector3& a, const cVector3& b) noexcept {
 /// Each component times s, each product rounded on its own.
 inline cVector3 operator*(float s, const cVector3& v) noexcept {
     using vectormatrix_detail::product;
+    s = vectormatrix_detail::held(s);
     return cVector3(product(s, v.x), product(s, v.y), product(s, v.z));
 }
 
@@ -355,6 +359,7 @@ inline cVector3 operator*(const cVector3& v, float s) noexcept {
 /// Component-wise quotient with no guard: a zero divisor gives IEEE infinities or NaN.
 inline cVector3 operator/(const cVector3& v, float s) noexcept {
     using vectormatrix_detail::held;
+    s = held(s);
     return cVector3(held(v.x / s), held(v.y / s), held(v.z / s));
 }
 

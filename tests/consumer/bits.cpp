@@ -140,6 +140,16 @@ int main() {
         put("turnSpin", i, t.turn(cSpin(s, b)));
         put("turnAngle", i, t.turn(s));
         put("combination", i, a + s * b - stored(1.0f - s) * a);
+        // Float arguments the caller computes inline: x87 maths hands them over in 80 bits
+        // unless the library rounds them on entry.
+        put("divideInline", i, a / (s + 5.0f));
+        put("scaleInline", i, (s * 3.0f) * a);
+        put("scaleRightInline", i, a * (s - 0.5f));
+        cVector3 di = a;
+        put("divideInPlaceInline", i, di /= (s * 3.0f));
+        cVector3 mi = a;
+        mi.setMagnitude(s + 0.25f);
+        put("setMagnitudeInline", i, mi);
 
         // What callers do next: widen into double arithmetic (as a glVertex3d would).
         const cVector3 c = cross(a, b);
