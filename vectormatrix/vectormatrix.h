@@ -58,17 +58,17 @@
 #define ORBITREL_VECTORMATRIX_X87 1
 #endif
 // GCC on x86 with SSE2 maths: conversions between float and double, one per cycle, bound the
-// vector formulas, and packed ones halve their count; normalization divides once, packed.
-// Clang schedules the plain forms better.
+// vector formulas, and packed ones halve their count. Clang schedules the plain forms better.
 #if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__SSE2_MATH__)) && \
     !defined(ORBITREL_VECTORMATRIX_PORTABLE)
 #define ORBITREL_VECTORMATRIX_PACKED 1
 #include <emmintrin.h>
 #endif
-// x86 with SSE maths, under GCC and clang: a matrix's rows load 16 bytes at a time.
+// x86 with SSE maths, under GCC and clang: a matrix's rows load 16 bytes at a time, and
+// normalization divides once, packed.
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__SSE2_MATH__)) && \
     !defined(ORBITREL_VECTORMATRIX_PORTABLE)
-#define ORBITREL_VECTORMATRIX_SSE_ROWS 1
+#define ORBITREL_VECTORMATRIX_SSE 1
 #include <xmmintrin.h>
 #endif
 
@@ -219,7 +219,7 @@ class VECTORMATRIX_API cVector3 {
     /// its double length instead, so it still comes out of unit length.
     float normalizeGetMagnitude() noexcept {
         const float m = magnitude();
-#ifdef ORBITREL_VECTORMATRIX_PACKED
+#ifdef ORBITREL_VECTORMATRIX_SSE
         // m at least TINY and finite, as one test of its bits: a NaN, whatever its sign, and
         // a negative zero fall outside the range. 0x3727c5ad is the least float not below TINY.
         std::uint32_t bits;
@@ -491,7 +491,7 @@ VECTORMATRIX_API cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b) noexce
 
 /// m applied to the point v: the translation applies.
 inline cVector3 operator*(const cMatrix3& m, const cVector3& v) noexcept {
-#ifdef ORBITREL_VECTORMATRIX_SSE_ROWS
+#ifdef ORBITREL_VECTORMATRIX_SSE
     // Rows 0 to 2 transposed in registers: lane r of column c is row r's element c.
     const float* e = m.elements;
     const __m128 r0 = _mm_loadu_ps(e), r1 = _mm_loadu_ps(e + 4), r2 = _mm_loadu_ps(e + 8);
@@ -645,7 +645,7 @@ VECTORMATRIX_API std::istream& operator>>(std::istream& is, cSpin& spin);
 
 #undef ORBITREL_VECTORMATRIX_X87
 #undef ORBITREL_VECTORMATRIX_PACKED
-#undef ORBITREL_VECTORMATRIX_SSE_ROWS
+#undef ORBITREL_VECTORMATRIX_SSE
 
 // Comparison and hashing ----------------------------------------------------------------------
 // Values compare component by component with the floats' own ==: +0 equals -0, and a NaN
