@@ -117,6 +117,7 @@ if(ORBITREL_VIEWER)
     endforeach()
     install(DIRECTORY ${icons} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons COMPONENT viewer)
 endif()
+include(${packaging_dir}/screensaver.cmake)
 
 # The reference manual, in libvectormatrix-doc. Its pages load jQuery, which Debian ships once
 # for all (libjs-jquery): the package links to it instead of carrying Doxygen's copy.
@@ -182,6 +183,9 @@ foreach(component IN LISTS components)
         set(debug --strip-debug)
     elseif(component STREQUAL viewer)
         set(files ${strip_programs})
+        set(debug)
+    elseif(component STREQUAL saver)
+        set(files ${saver_libexec}/orbitrel-saver)
         set(debug)
     elseif(component STREQUAL doc)
         continue()

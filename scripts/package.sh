@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian packages orbitrel, libvectormatrix-dev and the shared libraries' packages
-# libvectormatrix0 and librandomizer0 with CPack into OUT_DIR (default
+# Builds the Debian packages orbitrel, orbitrel-screensaver, libvectormatrix-dev and the shared
+# libraries' packages libvectormatrix0 and librandomizer0 with CPack into OUT_DIR (default
 # dist/): a build for /usr in BUILD_DIR (default build-package/) with Debian's build flags and
 # full hardening, as dpkg-buildflags gives them. Usage: package.sh [BUILD_DIR [OUT_DIR]]
 set -euo pipefail
@@ -45,6 +45,6 @@ rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 
 mkdir -p "$out"
-rm -f "$out"/orbitrel_*.deb "$out"/libvectormatrix*.deb "$out"/librandomizer*.deb
+rm -f "$out"/orbitrel_*.deb "$out"/orbitrel-screensaver_*.deb "$out"/libvectormatrix*.deb "$out"/librandomizer*.deb
 cp "$build"/*.deb "$out"/
 for deb in "$out"/*.deb; do echo "wrote $deb"; done

@@ -14,6 +14,8 @@
 #                     static, static in a shared object; find_package and pkg-config)
 #   purge             the packages install with dpkg into a root of their own and purge to nothing
 #   export            the packaged orbitrel-export draws a picture, with no display given
+#   screensaver       orbitrel-screensaver's module, its XScreenSaver settings and its desktop
+#                     entry are where the frameworks look, valid, and name the same program
 set -euo pipefail
 check=$1 work=$2
 shift 2
@@ -38,7 +40,7 @@ build)
     for deb in "$work"/dist/*.deb; do dpkg-deb -x "$deb" "$root"; done
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/build/CMakeCache.txt")
     arch=$(dpkg --print-architecture)
-    for name in orbitrel libvectormatrix-dev libvectormatrix0 librandomizer0; do
+    for name in orbitrel orbitrel-screensaver libvectormatrix-dev libvectormatrix0 librandomizer0; do
         [[ -f $work/dist/${name}_${version}_$arch.deb ]] || fail "no ${name}_${version}_$arch.deb"
     done
     [[ -f $work/dist/libvectormatrix-doc_${version}_all.deb ]] || fail "no libvectormatrix-doc_${version}_all.deb"
@@ -164,6 +166,24 @@ export)
         "$root/usr/bin/orbitrel-export" --frames 3 "$work/export.png"
     [[ $(identify -format '%wx%h' "$work/export.png") == 640x480 ]] ||
         fail "no 640 by 480 picture from the packaged orbitrel-export"
+    ;;
+screensaver)
+    program=$root/usr/libexec/xscreensaver/orbitrel-saver
+    [[ -x $program ]] || fail "no $program"
+    version=$(LD_LIBRARY_PATH="$(dirname "$(find "$root/usr/lib" -name libvectormatrix.so.0)")" \
+        "$program" -version) || fail "orbitrel-saver -version failed"
+    [[ $version == "orbitrel-saver "* ]] || fail "orbitrel-saver -version printed '$version'"
+    config=$root/usr/share/xscreensaver/config/orbitrel-saver.xml
+    silent xmllint --noout "$config"
+    [[ $(xmllint --xpath 'string(/screensaver/@name)' "$config") == orbitrel-saver ]] ||
+        fail "$config does not name orbitrel-saver"
+    entry=$root/usr/share/applications/screensavers/orbitrel-saver.desktop
+    # The reserved category Screensaver is no main category: desktop-file-validate's hint on
+    # it is the one line allowed.
+    out=$(desktop-file-validate "$entry" 2>&1 | grep -v 'hint: value "Screensaver;" for key "Categories"' || true)
+    [[ -z $out ]] || fail "$entry: $out"
+    grep -qx 'Exec=/usr/libexec/xscreensaver/orbitrel-saver -root' "$entry" || fail "$entry: no Exec=... -root"
+    grep -q '^OnlyShowIn=.' "$entry" || fail "$entry: Screensaver is a reserved category, it needs OnlyShowIn"
     ;;
 *)
     fail "unknown check"

@@ -24,27 +24,34 @@ Saver::Saver(const XServer& s, const std::vector<std::string>& args,
       server(s) {}
 
 void Saver::expectPicture(XWindow window, const Image& expected, const std::string& what) {
-    ASSERT_GT(expected.width, 0) << what << ": no exported picture";
     ASSERT_TRUE(frames.waitBeyond(0)) << what << ": no frame";
-    // The frame counted may still be on its way to the server.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    expectWindowShows(server.display(), window, expected, what);
+}
+
+Image expectWindowShows(XDisplay* dpy, XWindow window, const Image& expected,
+                        const std::string& what, double seconds) {
     Image shot;
+    EXPECT_GT(expected.width, 0) << what << ": no exported picture";
+    if (expected.width == 0) return shot;
+    // A frame counted, or a screensaver activated, may still be on its way to the server.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     Difference d;
     const long pixels = long(expected.width) * expected.height;
     do {
-        shot = grab(server.display(), window);
+        shot = grab(dpy, window);
         if (shot.width == expected.width && shot.height == expected.height) {
             d = difference(shot, expected);
-            if (d.small(pixels)) return;
+            if (d.small(pixels)) return shot;
         }
         sleepSeconds(0.02);
     } while (std::chrono::steady_clock::now() < end);
-    const std::string path = temporaryFile("orbitrel-saver-shot") + ".ppm";
+    const std::string path = temporaryFile("orbitrel-saver-shot");
     shot.writePpm(path);
     ADD_FAILURE() << what << ": the window (" << shot.width << "x" << shot.height << ", saved as "
                   << path << ") is not the exported frame (" << expected.width << "x"
                   << expected.height << "): " << d.any << " pixels differ, " << d.far
                   << " with no match a pixel away";
+    return shot;
 }
 
 Image exportedFrame(int width, int height, int frames, const std::vector<std::string>& figure) {

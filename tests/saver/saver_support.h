@@ -23,6 +23,11 @@ struct Saver {
     void expectPicture(XWindow window, const Image& expected, const std::string& what);
 };
 
+/// Grabs the window until its picture is the expected one; fails the test, saying what differs,
+/// when none has come within the time. Returns the last picture grabbed.
+Image expectWindowShows(XDisplay* dpy, XWindow window, const Image& expected,
+                        const std::string& what, double seconds = 20);
+
 /// orbitrel-export's picture of frame number frames at this size, with these figure options.
 Image exportedFrame(int width, int height, int frames,
                     const std::vector<std::string>& figure = {"--freq", "5,3,7"});
