@@ -71,53 +71,18 @@ class Progress {
     Clock::time_point start_, shown_;
 };
 
-/// Standard output gets its bytes from a file of the temporary folder once the run is
-/// complete, since some formats seek while they are written.
 const char* const kStandardOutput = "-";
 
 std::string shownName(const std::string& path) {
-    return path == kStandardOutput ? "standard output" : path;
+    return path == kStandardOutput ? "standard output" : quoted(path);
 }
 
 PendingOutput openOrFail(const std::string& path) {
     PendingOutput out;
-    std::string error;
-    if (path == kStandardOutput) {
-        const char* folder = std::getenv("TMPDIR");
-        error =
-            openOutput(std::string(folder && *folder ? folder : "/tmp") + "/orbitrel-export", out);
-        out.path = path;
-    } else {
-        error = openOutput(path, out);
-    }
+    const std::string error =
+        path == kStandardOutput ? openStandardOutput(out) : openOutput(path, out);
     if (!error.empty()) fail("cannot write " + shownName(path) + ": " + error);
     return out;
-}
-
-/// Copies the complete file to standard output and removes it; what went wrong, or "".
-std::string copyToStandardOutput(PendingOutput& out) {
-    std::string error;
-    if (std::fflush(out.file) != 0) error = std::strerror(errno);
-    std::vector<char> buffer(1 << 16);
-    for (off_t at = 0; error.empty();) {
-        const ssize_t n = pread(fileno(out.file), buffer.data(), buffer.size(), at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n < 0) error = std::strerror(errno);
-            break;
-        }
-        at += n;
-        for (const char* p = buffer.data(); p < buffer.data() + n && error.empty();) {
-            const ssize_t m = write(STDOUT_FILENO, p, size_t(buffer.data() + n - p));
-            if (m < 0 && errno != EINTR) error = std::strerror(errno);
-            if (m > 0) p += m;
-        }
-    }
-    std::fclose(out.file);
-    out.file = nullptr;
-    if (!out.temporary.empty()) unlink(out.temporary.c_str());
-    releaseTemporary();
-    return error;
 }
 
 /// Frames in one full period of the curve at the current frequencies, rounded up: the
@@ -129,52 +94,6 @@ long periodFrames() {
     const double period = 2 * M_PI / double(divisor > 0 ? divisor : 1);
     return static_cast<long>(std::ceil(period / timeStep));
 }
-
-/// The files of a numbered OUTPUT are written into a hidden folder beside them, named by
-/// their place in the run, and renamed into place only when every one is complete.
-class NumberedOutput {
-  public:
-    explicit NumberedOutput(const ExportOptions& o) : o_(o) {
-        const size_t slash = o.output.find_last_of('/');
-        folder_ = (slash == std::string::npos ? std::string("./") : o.output.substr(0, slash + 1)) +
-                  ".orbitrel-export.XXXXXX";
-        if (!mkdtemp(folder_.data()))
-            fail("cannot write " + o.output + ": " + std::strerror(errno));
-        registerTemporaryFolder(folder_);
-    }
-
-    /// A new file for the frame at this place of the run; null, with errno, when it cannot be
-    /// made. The writer's thread calls this too, so it leaves failing to its caller.
-    FILE* open(long place) {
-        setTemporaryFolderFiles(place + 1);
-        return std::fopen(temporary(place).c_str(), "w+be");
-    }
-    /// What went wrong closing it, or "".
-    static std::string close(FILE* file) {
-        return std::fclose(file) == 0 ? "" : std::strerror(errno);
-    }
-
-    std::string name(long place) const { return numberedName(o_.output, o_.frames + place); }
-
-    void commit(long files) {
-        for (long place = 0; place < files; place++) {
-            if (std::rename(temporary(place).c_str(), name(place).c_str()) == 0) continue;
-            const std::string error = "cannot write " + name(place) + ": " + std::strerror(errno);
-            // None of the run's files, or all of them.
-            for (long done = 0; done < place; done++) unlink(name(done).c_str());
-            fail(error);
-        }
-        setTemporaryFolderFiles(0);
-        rmdir(folder_.c_str());
-        releaseTemporaryFolder();
-    }
-
-  private:
-    std::string temporary(long place) const { return folder_ + "/" + std::to_string(place); }
-
-    const ExportOptions& o_;
-    std::string folder_;
-};
 
 std::string writePicture(const ExportOptions& o, FILE* file, const Picture& picture) {
     return o.format == Format::png ? writePng(file, picture, 96 * o.scale)
@@ -242,14 +161,17 @@ void writeMovie(const ExportOptions& o, std::unique_ptr<MovieWriter> movie, long
 }
 
 void writeNumbered(const ExportOptions& o, long count, Progress& progress) {
-    NumberedOutput files(o);
+    const auto name = [&](long place) { return numberedName(o.output, o.frames + place); };
+    NumberedFiles files;
+    const std::string opened = files.prepare(name, count);
+    if (!opened.empty()) fail("cannot write " + opened);
     if (isVector(o.format)) {
         for (long place = 0; place < count; place++) {
-            FILE* file = files.open(place);
-            if (!file) fail("cannot write " + files.name(place) + ": " + std::strerror(errno));
-            writeVector(o, file, files.name(place));
-            const std::string error = NumberedOutput::close(file);
-            if (!error.empty()) fail("cannot write " + files.name(place) + ": " + error);
+            FILE* file = files.create(place);
+            if (!file) fail("cannot write " + quoted(name(place)) + ": " + std::strerror(errno));
+            writeVector(o, file, name(place));
+            if (std::fclose(file) != 0)
+                fail("cannot write " + quoted(name(place)) + ": " + std::strerror(errno));
             progress.step();
         }
     } else {
@@ -257,13 +179,12 @@ void writeNumbered(const ExportOptions& o, long count, Progress& progress) {
         const std::string error = captureInto(
             o, count,
             [&](const Picture& p) {
-                const std::string name = files.name(place);
-                FILE* file = files.open(place++);
-                if (!file) return "cannot write " + name + ": " + std::strerror(errno);
+                const std::string shown = quoted(name(place));
+                FILE* file = files.create(place++);
+                if (!file) return "cannot write " + shown + ": " + std::strerror(errno);
                 std::string e = writePicture(o, file, p);
-                const std::string closed = NumberedOutput::close(file);
-                if (e.empty()) e = closed;
-                return e.empty() ? "" : "cannot write " + name + ": " + e;
+                if (std::fclose(file) != 0 && e.empty()) e = std::strerror(errno);
+                return e.empty() ? "" : "cannot write " + shown + ": " + e;
             },
             progress);
         if (!error.empty()) fail(error);
@@ -271,12 +192,14 @@ void writeNumbered(const ExportOptions& o, long count, Progress& progress) {
     progress.end();
     glutExit();
     stopPrivateDisplay();
-    files.commit(count);
+    const std::string committed = files.commit(name, count);
+    if (!committed.empty()) fail("cannot write " + committed);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    guardStandardStreams();
     const ParsedCommandLine line = parseCommandLine(argc, argv);
     if (line.help) {
         std::fputs(usageText().c_str(), stdout);
@@ -354,8 +277,7 @@ int main(int argc, char** argv) {
 
     glutExit();
     stopPrivateDisplay();
-    const std::string committed =
-        o.output == kStandardOutput ? copyToStandardOutput(*out) : commitOutput(*out);
+    const std::string committed = commitOutput(*out);
     if (!committed.empty()) fail("cannot write " + shownName(o.output) + ": " + committed);
     return 0;
 }

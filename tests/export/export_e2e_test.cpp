@@ -508,9 +508,9 @@ TEST(ExportBadInput, OneLineNonZeroStatusNoFile) {
         {{"--keys", "2x", "OUTPUT.png"}, "unknown key 'x'"},
         {{"--count", "5", "OUTPUT.png"}, "--count needs a movie OUTPUT"},
         {{"--size", "641x480", "OUTPUT.mp4"}, ".mp4 needs an even width and height"},
-        {{missing}, "cannot write " + missing + ": No such file or directory"},
+        {{missing}, "cannot write '" + missing + "': No such file or directory"},
         {{folder.path("shots.png")},
-         "cannot write " + folder.path("shots.png") + ": it is a directory"},
+         "cannot write '" + folder.path("shots.png") + "': it is a directory"},
     };
     for (const BadInput& c : cases) {
         std::vector<std::string> args;

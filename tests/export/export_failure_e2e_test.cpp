@@ -108,12 +108,12 @@ std::vector<std::string> messages(const std::string& err) {
     return lines;
 }
 
-/// A failed run: one line that begins "cannot write OUTPUT: " and holds the cause, status 1.
+/// A failed run: one line that begins "cannot write 'OUTPUT': " and holds the cause, status 1.
 void expectFailure(const RunResult& r, const std::string& output, const std::string& cause) {
     EXPECT_EQ(r.status, 1) << r.err;
     const std::vector<std::string> lines = messages(r.err);
     ASSERT_EQ(lines.size(), 1u) << r.err;
-    EXPECT_EQ(lines[0].rfind("orbitrel-export: cannot write " + output + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(lines[0].rfind("orbitrel-export: cannot write '" + output + "': ", 0), 0u) << r.err;
     EXPECT_NE(lines[0].find(cause), std::string::npos) << r.err;
 }
 

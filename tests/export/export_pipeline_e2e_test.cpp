@@ -114,7 +114,7 @@ TEST(ExportSequence, FailureLeavesNoFiles) {
     const RunResult r =
         runExport({"--count", "6", "--size", "64x48", dir.path("f%04d.png")}, {"DISPLAY="});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot write " + dir.path("f0005.png")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot write '" + dir.path("f0005.png") + "'"), std::string::npos) << r.err;
     EXPECT_EQ(dir.files(), std::vector<std::string>{"f0005.png"});
     rmdir(dir.path("f0005.png").c_str());
 

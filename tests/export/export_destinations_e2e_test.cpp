@@ -1,0 +1,440 @@
+// SPDX-License-Identifier: MIT
+// Where orbitrel-export's output goes: through symbolic links, into devices and FIFOs, over
+// files whose mode and owner stay, under any name the filesystem takes, with the standard
+// streams closed; and numbered runs that leave the folder as it was when they fail.
+#include "export_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <functional>
+#include <thread>
+
+namespace {
+
+const std::vector<std::string> kNoDisplay = {"DISPLAY="};
+const std::vector<std::string> kPicture = {"--seed", "1", "--size", "64x48"};
+
+std::vector<std::string> withArgs(std::vector<std::string> args,
+                                  const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+/// What the tool writes for these arguments into a plain new file.
+std::string reference(const std::vector<std::string>& args, const std::string& extension) {
+    ScratchDir dir;
+    const std::string file = dir.path("reference." + extension);
+    const RunResult r = runExport(withArgs(args, {file}), kNoDisplay);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return readFile(file);
+}
+
+struct stat statOf(const std::string& path, bool follow = false) {
+    struct stat s = {};
+    EXPECT_EQ(follow ? stat(path.c_str(), &s) : lstat(path.c_str(), &s), 0) << path;
+    return s;
+}
+
+std::string linkText(const std::string& path) {
+    char text[4096];
+    const ssize_t n = readlink(path.c_str(), text, sizeof text);
+    return n < 0 ? "" : std::string(text, size_t(n));
+}
+
+void writeFile(const std::string& path, const std::string& text, mode_t mode) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+    close(fd);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+/// Reads a FIFO to its end on a thread of its own, as a pipe's reader would.
+class FifoReader {
+  public:
+    explicit FifoReader(std::string path)
+        : path_(std::move(path)), thread_([this] { got_ = readFile(path_); }) {}
+    /// What it read; a writer that never came is stood in for, so that the read ends.
+    std::string finish() {
+        const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+        thread_.join();
+        return got_;
+    }
+
+  private:
+    std::string path_, got_;
+    std::thread thread_;
+};
+
+struct Destination {
+    const char* what;
+    bool rootOnly;
+    // Makes what stands at the output's place in dir; returns OUTPUT.
+    std::function<std::string(const ScratchDir&)> make;
+    // Checks the place afterwards, given what a plain new file would hold.
+    std::function<void(const ScratchDir&, const std::string&)> check;
+};
+
+const std::string kLong254 = std::string(250, 'n') + ".png";
+
+const Destination kDestinations[] = {
+    {"a copy of /dev/null, a character device", true,
+     [](const ScratchDir& d) {
+         EXPECT_EQ(mknod(d.path("null.png").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+         return d.path("null.png");
+     },
+     [](const ScratchDir& d, const std::string&) {
+         const struct stat s = statOf(d.path("null.png"));
+         EXPECT_TRUE(S_ISCHR(s.st_mode));
+         EXPECT_EQ(s.st_rdev, makedev(1, 3));
+         EXPECT_EQ(d.files(), std::vector<std::string>{"null.png"});
+     }},
+    {"a symbolic link", false,
+     [](const ScratchDir& d) {
+         writeFile(d.path("target.png"), "old", 0644);
+         EXPECT_EQ(symlink("target.png", d.path("link.png").c_str()), 0);
+         return d.path("link.png");
+     },
+     [](const ScratchDir& d, const std::string& want) {
+         EXPECT_TRUE(S_ISLNK(statOf(d.path("link.png")).st_mode));
+         EXPECT_EQ(linkText(d.path("link.png")), "target.png");
+         EXPECT_TRUE(readFile(d.path("target.png")) == want);
+         EXPECT_EQ(d.files(), (std::vector<std::string>{"link.png", "target.png"}));
+     }},
+    {"links in a chain to a new file in another folder", false,
+     [](const ScratchDir& d) {
+         EXPECT_EQ(mkdir(d.path("sub").c_str(), 0755), 0);
+         EXPECT_EQ(symlink("sub/first.png", d.path("link.png").c_str()), 0);
+         EXPECT_EQ(symlink("second.png", d.path("sub/first.png").c_str()), 0);
+         return d.path("link.png");
+     },
+     [](const ScratchDir& d, const std::string& want) {
+         EXPECT_TRUE(readFile(d.path("sub/second.png")) == want);
+         EXPECT_EQ(linkText(d.path("sub/first.png")), "second.png");
+         EXPECT_EQ(statOf(d.path("sub/second.png")).st_mode & 07777, 0644u);
+     }},
+    {"a file of mode 0600", false,
+     [](const ScratchDir& d) {
+         writeFile(d.path("private.png"), "old", 0600);
+         return d.path("private.png");
+     },
+     [](const ScratchDir& d, const std::string& want) {
+         EXPECT_EQ(statOf(d.path("private.png")).st_mode & 07777, 0600u);
+         EXPECT_TRUE(readFile(d.path("private.png")) == want);
+     }},
+    {"a file of mode 0444", false,
+     [](const ScratchDir& d) {
+         writeFile(d.path("kept.png"), "old", 0444);
+         return d.path("kept.png");
+     },
+     [](const ScratchDir& d, const std::string& want) {
+         EXPECT_EQ(statOf(d.path("kept.png")).st_mode & 07777, 0444u);
+         EXPECT_TRUE(readFile(d.path("kept.png")) == want);
+     }},
+    {"a file of another owner", true,
+     [](const ScratchDir& d) {
+         writeFile(d.path("theirs.png"), "old", 0640);
+         EXPECT_EQ(chown(d.path("theirs.png").c_str(), 65534, 65534), 0);
+         return d.path("theirs.png");
+     },
+     [](const ScratchDir& d, const std::string& want) {
+         const struct stat s = statOf(d.path("theirs.png"));
+         EXPECT_EQ(s.st_uid, 65534u);
+         EXPECT_EQ(s.st_gid, 65534u);
+         EXPECT_EQ(s.st_mode & 07777, 0640u);
+         EXPECT_TRUE(readFile(d.path("theirs.png")) == want);
+     }},
+    // Replaced in one step under its name, so the file's other names keep the old contents.
+    {"a file with a second hard link", false,
+     [](const ScratchDir& d) {
+         writeFile(d.path("one.png"), "old", 0644);
+         EXPECT_EQ(link(d.path("one.png").c_str(), d.path("two.png").c_str()), 0);
+         return d.path("one.png");
+     },
+     [](const ScratchDir& d, const std::string& want) {
+         EXPECT_TRUE(readFile(d.path("one.png")) == want);
+         EXPECT_EQ(readFile(d.path("two.png")), "old");
+     }},
+    {"a new 254-byte name", false, [](const ScratchDir& d) { return d.path(kLong254); },
+     [](const ScratchDir& d, const std::string& want) {
+         EXPECT_TRUE(readFile(d.path(kLong254)) == want);
+         EXPECT_EQ(d.files(), std::vector<std::string>{kLong254});
+     }},
+    {"an existing 254-byte name", false,
+     [](const ScratchDir& d) {
+         writeFile(d.path(kLong254), "old", 0600);
+         return d.path(kLong254);
+     },
+     [](const ScratchDir& d, const std::string& want) {
+         EXPECT_TRUE(readFile(d.path(kLong254)) == want);
+         EXPECT_EQ(statOf(d.path(kLong254)).st_mode & 07777, 0600u);
+     }},
+};
+
+class ExportDestination : public ::testing::TestWithParam<Destination> {};
+
+// The output is written as cp writes a file: through links, into devices, over files that
+// keep their mode and owner; a picture and a movie each, the movie written by ffmpeg.
+TEST_P(ExportDestination, WrittenAsCpWrites) {
+    const Destination& c = GetParam();
+    if (c.rootOnly && geteuid() != 0) GTEST_SKIP() << c.what << " needs root";
+    for (const std::vector<std::string>& args :
+         {kPicture, withArgs(kPicture, {"--count", "5", "--format", "mp4"})}) {
+        SCOPED_TRACE(args.back());
+        const std::string want = reference(args, "png");
+        ScratchDir dir;
+        const std::string output = c.make(dir);
+        const RunResult r = runExport(withArgs(args, {output}), kNoDisplay);
+        ASSERT_EQ(r.status, 0) << r.err;
+        c.check(dir, want);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ExportDestination, ::testing::ValuesIn(kDestinations),
+                         [](const auto& info) {
+                             std::string name;
+                             bool upper = true;
+                             for (const char* p = info.param.what; *p; p++) {
+                                 if (!std::isalnum(static_cast<unsigned char>(*p))) {
+                                     upper = true;
+                                     continue;
+                                 }
+                                 name += upper ? char(std::toupper(*p)) : *p;
+                                 upper = false;
+                             }
+                             return name;
+                         });
+
+// A FIFO is opened and written, never replaced: its reader gets the whole file.
+TEST(ExportDestinationFifo, ReaderGetsTheWholeFile) {
+    for (const std::vector<std::string>& args :
+         {kPicture, withArgs(kPicture, {"--count", "5", "--format", "mp4"})}) {
+        SCOPED_TRACE(args.back());
+        const std::string want = reference(args, "png");
+        ASSERT_GT(want.size(), 100u);
+        ScratchDir dir;
+        const std::string fifo = dir.path("pipe.png");
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        FifoReader reader(fifo);
+        const RunResult r = runExport(withArgs(args, {fifo}), kNoDisplay);
+        const std::string got = reader.finish();
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(got == want) << got.size() << " bytes of " << want.size();
+        EXPECT_TRUE(S_ISFIFO(statOf(fifo).st_mode));
+    }
+}
+
+// With a standard stream closed, no file the run opens takes its place: the picture is whole
+// and the messages go nowhere.
+TEST(ExportDestinationStreams, ClosedStreamsLeaveTheFileWhole) {
+    for (const char* closing : {"2>&-", "<&- >&- 2>&-"}) {
+        for (const char* extension : {"png", "gif"}) {
+            SCOPED_TRACE(std::string(closing) + " " + extension);
+            const std::vector<std::string> args =
+                std::string(extension) == "gif" ? withArgs(kPicture, {"--count", "3"}) : kPicture;
+            const std::string want = reference(args, extension);
+            ScratchDir dir;
+            const std::string output = dir.path(std::string("out.") + extension);
+            std::vector<std::string> shell = {
+                "sh", "-c", std::string("exec \"$0\" \"$@\" ") + closing, ORBITREL_EXPORT_BINARY};
+            shell = withArgs(withArgs(shell, args), {output});
+            const RunResult r = run(shell, kNoDisplay);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(r.err.empty()) << r.err;
+            EXPECT_TRUE(readFile(output) == want);
+        }
+    }
+}
+
+// A name that cannot be written fails before anything is drawn, here a movie that would take
+// hours to draw: too long a name, a missing folder, a folder; and a name that is one byte
+// shorter than the limit works (above).
+TEST(ExportDestinationNames, BadNamesFailFirst) {
+    ScratchDir dir;
+    ASSERT_EQ(mkdir(dir.path("folder.mp4").c_str(), 0755), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {dir.path(std::string(252, 'n') + ".mp4"), "File name too long"},
+        {dir.path("missing/out.mp4"), "No such file or directory"},
+        {dir.path("folder.mp4"), "it is a directory"},
+    };
+    for (const auto& [output, cause] : cases) {
+        SCOPED_TRACE(cause);
+        const RunResult r =
+            run({ORBITREL_EXPORT_BINARY, "--count", "1000000", output}, kNoDisplay, 60);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("cannot write '" + output + "': " + cause), std::string::npos)
+            << r.err;
+        EXPECT_EQ(dir.files(), std::vector<std::string>{"folder.mp4"});
+    }
+}
+
+// Standard output made with a missing temporary folder names it and TMPDIR.
+TEST(ExportDestinationNames, MissingTemporaryFolderIsNamed) {
+    const RunResult r =
+        runExport({"--format", "png", "-"}, {"DISPLAY=", "TMPDIR=/nonexistent-folder"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write standard output: cannot make its file in the temporary "
+                         "folder '/nonexistent-folder' (TMPDIR): No such file or directory"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(r.out.empty());
+}
+
+// A name with a newline in it is shown on one line.
+TEST(ExportDestinationNames, ErrorShowsTheNameOnOneLine) {
+    ScratchDir dir;
+    const std::string output = dir.path("missing\nfolder/out.png");
+    const RunResult r = runExport({output}, kNoDisplay);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write '" + dir.path("missing\\nfolder/out.png") + "'"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+// --- Numbered runs ---------------------------------------------------------------------------
+
+struct OldFile {
+    std::string name, text;
+    mode_t mode;
+};
+
+void makeOldFiles(const ScratchDir& dir, const std::vector<OldFile>& files) {
+    for (const OldFile& f : files) writeFile(dir.path(f.name), f.text, f.mode);
+}
+
+void expectOldFiles(const ScratchDir& dir, const std::vector<OldFile>& files) {
+    for (const OldFile& f : files) {
+        EXPECT_EQ(readFile(dir.path(f.name)), f.text) << f.name;
+        EXPECT_EQ(statOf(dir.path(f.name)).st_mode & 07777, f.mode) << f.name;
+    }
+}
+
+const std::vector<OldFile> kOldFrames = {{"f0000.png", "OLD0\n", 0644},
+                                         {"f0001.png", "OLD1\n", 0600}};
+
+// A run whose third name is a folder fails before it draws and keeps the older files.
+TEST(ExportNumberedDestination, FolderInTheWayFailsFirstAndKeepsTheOldFiles) {
+    ScratchDir dir;
+    makeOldFiles(dir, kOldFrames);
+    ASSERT_EQ(mkdir(dir.path("f0002.png").c_str(), 0755), 0);
+    const RunResult r =
+        runExport({"--count", "3", "--size", "64x48", dir.path("f%04d.png")}, kNoDisplay);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write '" + dir.path("f0002.png") + "': it is a directory"),
+              std::string::npos)
+        << r.err;
+    expectOldFiles(dir, kOldFrames);
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"f0000.png", "f0001.png", "f0002.png"}));
+}
+
+// A rename that fails part-way (the third name became a folder while the frames were drawn)
+// puts back every file the run had already replaced: the folder is as it was.
+TEST(ExportNumberedDestination, FailedRenameRestoresWhatWasThere) {
+    ScratchDir dir;
+    makeOldFiles(dir, kOldFrames);
+    ChildProcess tool(
+        {ORBITREL_EXPORT_BINARY, "--count", "3000", "--size", "32x24", dir.path("f%04d.png")},
+        kNoDisplay, true);
+    auto hiddenHolds = [&](const std::string& file) {
+        for (const std::string& name : dir.files()) {
+            struct stat s;
+            if (name[0] == '.' && stat(dir.path(name + "/" + file).c_str(), &s) == 0) return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 2400 && !hiddenHolds("10") && tool.running(); i++) sleepSeconds(0.05);
+    ASSERT_TRUE(hiddenHolds("10")) << "no frames written";
+    ASSERT_EQ(mkdir(dir.path("f0002.png").c_str(), 0755), 0);
+    writeFile(dir.path("f0002.png/inside"), "x", 0644);
+    EXPECT_EQ(tool.waitExit(120), 1);
+    expectOldFiles(dir, kOldFrames);
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"f0000.png", "f0001.png", "f0002.png"}));
+}
+
+// Files a numbered run replaces keep their modes; a link among the names is written through.
+TEST(ExportNumberedDestination, ModesKeptLinksFollowed) {
+    ScratchDir dir;
+    makeOldFiles(dir, kOldFrames);
+    writeFile(dir.path("elsewhere.png"), "old", 0640);
+    ASSERT_EQ(symlink("elsewhere.png", dir.path("f0002.png").c_str()), 0);
+    const RunResult r =
+        runExport({"--count", "3", "--size", "64x48", dir.path("f%04d.png")}, kNoDisplay);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(statOf(dir.path("f0001.png")).st_mode & 07777, 0600u);
+    EXPECT_EQ(statOf(dir.path("elsewhere.png")).st_mode & 07777, 0640u);
+    EXPECT_EQ(linkText(dir.path("f0002.png")), "elsewhere.png");
+    const std::string third = readFile(dir.path("elsewhere.png"));
+    EXPECT_EQ(third.substr(1, 3), "PNG");
+    const RunResult alone =
+        runExport({"--frames", "2", "--size", "64x48", dir.path("alone.png")}, kNoDisplay);
+    ASSERT_EQ(alone.status, 0);
+    EXPECT_TRUE(readFile(dir.path("alone.png")) == third);
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"alone.png", "elsewhere.png", "f0000.png",
+                                                     "f0001.png", "f0002.png"}));
+}
+
+// A run killed by SIGKILL leaves its hidden folder; the next run in that folder removes it,
+// but never a folder whose run still lives, nor one holding files the tool does not make.
+TEST(ExportNumberedDestination, NextRunRemovesAKilledRunsFolder) {
+    ScratchDir dir;
+    ChildProcess killed(
+        {ORBITREL_EXPORT_BINARY, "--count", "1000000", "--size", "32x24", dir.path("k%d.ppm")},
+        kNoDisplay, true);
+    auto hidden = [&] {
+        for (const std::string& name : dir.files())
+            if (name.rfind(".orbitrel-export.", 0) == 0) return name;
+        return std::string();
+    };
+    struct stat s;
+    for (int i = 0; i < 2400 && (hidden().empty() || stat(dir.path(hidden() + "/20").c_str(), &s));
+         i++)
+        sleepSeconds(0.05);
+    const std::string stale = hidden();
+    ASSERT_FALSE(stale.empty());
+    kill(killed.pid(), SIGKILL);
+    killed.waitExit(30);
+
+    // One of someone else's, of the same form, and the folder of a live run.
+    const std::string foreign = ".orbitrel-export.abcdef";
+    ASSERT_EQ(mkdir(dir.path(foreign).c_str(), 0755), 0);
+    writeFile(dir.path(foreign + "/notes.txt"), "mine", 0644);
+    const timeval old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimes(dir.path(stale).c_str(), old), 0);
+    ASSERT_EQ(utimes(dir.path(foreign).c_str(), old), 0);
+    ChildProcess live(
+        {ORBITREL_EXPORT_BINARY, "--count", "1000000", "--size", "32x24", dir.path("l%d.ppm")},
+        kNoDisplay, true);
+    std::string liveFolder;
+    for (int i = 0; i < 2400 && liveFolder.empty(); i++) {
+        for (const std::string& name : dir.files())
+            if (name.rfind(".orbitrel-export.", 0) == 0 && name != stale && name != foreign &&
+                stat(dir.path(name + "/5").c_str(), &s) == 0)
+                liveFolder = name;
+        if (liveFolder.empty()) sleepSeconds(0.05);
+    }
+    ASSERT_FALSE(liveFolder.empty());
+    ASSERT_EQ(utimes(dir.path(liveFolder).c_str(), old), 0);
+
+    const RunResult r =
+        runExport({"--count", "2", "--size", "32x24", dir.path("n%d.ppm")}, kNoDisplay);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> files = dir.files();
+    EXPECT_EQ(std::count(files.begin(), files.end(), stale), 0) << "the killed run's folder";
+    EXPECT_EQ(std::count(files.begin(), files.end(), foreign), 1);
+    EXPECT_EQ(std::count(files.begin(), files.end(), liveFolder), 1);
+    live.kill();
+}
+
+}  // namespace
