@@ -8,6 +8,7 @@
 #include "options.h"
 #include "output.h"
 #include "pipeline.h"
+#include "quoted.h"
 #include "visible.h"
 #include "writers.h"
 
@@ -150,11 +151,25 @@ std::string captureInto(const ExportOptions& o, long count, FramePipeline::Write
     return pipeline.finish();
 }
 
+/// The benchmark's switch: the frames drawn and read back, then dropped, and nothing written.
+bool discarding() {
+    return pipelineModeFromEnvironment() == PipelineMode::discard;
+}
+
+[[noreturn]] void endDiscarded() {
+    std::fprintf(stderr,
+                 "%s: ORBITREL_EXPORT_PIPELINE=discard: the frames were drawn and dropped; "
+                 "nothing was written\n",
+                 kProgram);
+    std::exit(0);
+}
+
 void writeMovie(const ExportOptions& o, std::unique_ptr<MovieWriter> movie, long count,
                 Progress& progress) {
     std::string error = captureInto(
         o, count, [&](const Picture& p) { return movie->add(p); }, progress);
     progress.end();
+    if (discarding()) endDiscarded();
     if (error.empty()) error = movie->finish();
     movie.reset();
     if (!error.empty()) fail("cannot write " + shownName(o.output) + ": " + error);
@@ -190,6 +205,7 @@ void writeNumbered(const ExportOptions& o, long count, Progress& progress) {
         if (!error.empty()) fail(error);
     }
     progress.end();
+    if (discarding()) endDiscarded();
     glutExit();
     stopPrivateDisplay();
     const std::string committed = files.commit(name, count);

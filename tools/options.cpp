@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "options.h"
 
+#include "quoted.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -81,7 +83,8 @@ std::optional<Format> formatNamed(const std::string& name) {
 }
 
 /// Where the frame number goes in a numbered OUTPUT: the position and length of its one
-/// conversion (%d, %Nd or %0Nd, N below 20) and its zero padding; "" when well formed.
+/// conversion (%d, or %0Nd with N below 20) and its zero padding; "" when well formed. Space
+/// padding (%Nd) is refused: it puts spaces in file names.
 struct NumberField {
     size_t at = std::string::npos, length = 0;
     int width = 0;
@@ -103,7 +106,10 @@ std::string parseNumberField(const std::string& pattern, NumberField& field) {
                width < 20)
             width = width * 10 + (pattern[j++] - '0');
         if (j >= pattern.size() || pattern[j] != 'd' || width >= 20)
-            return "a % in OUTPUT starts the frame number: %d, %4d or %04d (%% for a % sign)";
+            return "a % in OUTPUT starts the frame number: %d or %04d (%% for a % sign)";
+        if (width > 0 && !zeros)
+            return "the frame number pads with zeros, as %0" + std::to_string(width) +
+                   "d, not with spaces as " + pattern.substr(i, j + 1 - i);
         if (field.at != std::string::npos) return "OUTPUT holds more than one frame number";
         field = {i, j + 1 - i, width, zeros};
         i = j;
@@ -157,8 +163,9 @@ std::string usageText() {
            "                    window hides\n"
            "  .gif .webp        an animated, looping picture, 20 ms a frame\n"
            "  .webm .mp4        a video at 50 frames a second (through ffmpeg)\n"
-           "A picture's OUTPUT with a frame number, such as frames/f%04d.png (%% for a %\n"
-           "sign), writes --count frames, one file each, numbered as --frames counts them.\n"
+           "A picture's OUTPUT with a frame number, %d or %0Nd such as frames/f%04d.png (%%\n"
+           "for a % sign), writes --count frames, one file each, numbered as --frames counts\n"
+           "them.\n"
            "OUTPUT - writes to standard output, in the format --format names.\n"
            "\n"
            "  --freq A,B,C  the figure's frequencies in x, y and z, whole numbers from 1 to\n"
@@ -168,13 +175,14 @@ std::string usageText() {
            "                r random frequencies (q is refused)\n"
            "  --frames N    then moves on N frames, as drawing them would, and writes the\n"
            "                one after them (0 to 100000000, default 0)\n"
-           "  --seed S      seeds the generator behind r (default: the calendar time); the\n"
-           "                seed used is printed on standard error\n"
-           "  --count M     frames of a movie or a numbered OUTPUT (default: one full\n"
-           "                period of the curve)\n"
-           "  --size WxH    the window's size in pixels (default 640x480)\n"
+           "  --seed S      seeds the generator behind r, 0 to 4294967295 (default: the\n"
+           "                calendar time); the seed used is printed on standard error\n"
+           "  --count M     frames of a movie or a numbered OUTPUT, 1 to 1000000 (default:\n"
+           "                one full period of the curve)\n"
+           "  --size WxH    the window's size in pixels, 1 to 8192 a side (default 640x480)\n"
            "  --scale K     K times the size, every line width and point size: the same\n"
-           "                picture at K times the resolution (default 1; PNG records 96*K dpi)\n"
+           "                picture at K times the resolution; 1 to 16, at most 8192 pixels\n"
+           "                a side (default 1; PNG records 96*K dpi)\n"
            "  --format F    the format, whatever OUTPUT's name: png, ppm, svg, pdf, eps, gif,\n"
            "                webp, webm or mp4\n"
            "  --quality Q   of a video: standard (4:2:0 colour, plays everywhere; the default)\n"
@@ -226,7 +234,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                            name == "--count" || name == "--size" || name == "--scale" ||
                            name == "--format" || name == "--quality" || name == "--background" ||
                            name == "--freq";
-        if (!known) return fail("unknown option '" + name + "' (see --help)");
+        if (!known) return fail("unknown option " + quoted(name) + " (see --help)");
         if (!hasValue) {
             if (i + 1 >= argc) return fail(name + " needs a value");
             value = argv[++i];
@@ -236,48 +244,47 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
             const auto n = wholeNumber(value, kFramesRange);
             if (!n)
                 return fail("--frames wants a whole number from " + str(kFramesRange.least) +
-                            " to " + str(kFramesRange.most) + ", not '" + value + "'");
+                            " to " + str(kFramesRange.most) + ", not " + quoted(value));
             options.frames = *n;
         } else if (name == "--count") {
             const auto n = wholeNumber(value, kCountRange);
             if (!n)
                 return fail("--count wants a positive whole number up to " + str(kCountRange.most) +
-                            ", not '" + value + "'");
+                            ", not " + quoted(value));
             options.count = *n;
             countGiven = true;
         } else if (name == "--seed") {
             const auto n = wholeNumber(value, kSeedRange);
             if (!n)
                 return fail("--seed wants a whole number from " + str(kSeedRange.least) + " to " +
-                            str(kSeedRange.most) + ", not '" + value + "'");
+                            str(kSeedRange.most) + ", not " + quoted(value));
             options.seed = static_cast<uint32_t>(*n);
         } else if (name == "--format") {
             formatGiven = formatNamed(value);
             if (!formatGiven)
-                return fail(
-                    "--format wants png, ppm, svg, pdf, eps, gif, webp, webm or mp4, not '" +
-                    value + "'");
+                return fail("--format wants png, ppm, svg, pdf, eps, gif, webp, webm or mp4, not " +
+                            quoted(value));
         } else if (name == "--quality") {
             if (value != "standard" && value != "high")
-                return fail("--quality wants standard or high, not '" + value + "'");
+                return fail("--quality wants standard or high, not " + quoted(value));
             options.quality = value == "high" ? Quality::high : Quality::standard;
             qualityGiven = true;
         } else if (name == "--background") {
             if (value != "white" && value != "transparent")
-                return fail("--background wants white or transparent, not '" + value + "'");
+                return fail("--background wants white or transparent, not " + quoted(value));
             options.transparent = value == "transparent";
         } else if (name == "--freq") {
             const auto f = threeNumbers(value, kFrequencyRange);
             if (!f)
                 return fail("--freq wants three whole numbers from " + str(kFrequencyRange.least) +
                             " to " + str(kFrequencyRange.most) +
-                            " separated by commas, such as 5,3,7, not '" + value + "'");
+                            " separated by commas, such as 5,3,7, not " + quoted(value));
             options.frequencies = *f;
         } else if (name == "--scale") {
             const auto n = wholeNumber(value, kScaleRange);
             if (!n)
                 return fail("--scale wants a whole number from " + str(kScaleRange.least) + " to " +
-                            str(kScaleRange.most) + ", not '" + value + "'");
+                            str(kScaleRange.most) + ", not " + quoted(value));
             options.scale = static_cast<int>(*n);
         } else if (name == "--size") {
             const size_t x = value.find('x');
@@ -288,7 +295,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
                 x == std::string::npos ? std::nullopt : wholeNumber(text.substr(x + 1), kSideRange);
             if (!w || !h)
                 return fail("--size wants WIDTHxHEIGHT, each a positive whole number up to " +
-                            str(kSideRange.most) + ", not '" + value + "'");
+                            str(kSideRange.most) + ", not " + quoted(value));
             options.width = static_cast<int>(*w);
             options.height = static_cast<int>(*h);
         } else {
@@ -303,7 +310,7 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     }
 
     if (outputs.empty()) return fail("no OUTPUT file given (see --help)");
-    if (outputs.size() > 1) return fail("one OUTPUT file only, not '" + outputs[1] + "' too");
+    if (outputs.size() > 1) return fail("one OUTPUT file only, not " + quoted(outputs[1]) + " too");
     options.output = outputs[0];
     std::string extension;
     if (options.output == "-" && !formatGiven)
@@ -321,10 +328,10 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
     }
     if (!format) {
         if (extension.empty())
-            return fail("OUTPUT '" + options.output +
-                        "' has no extension (png, ppm, svg, pdf, eps, gif, webp, webm, mp4)");
-        return fail("unknown extension '." + extension +
-                    "' (png, ppm, svg, pdf, eps, gif, webp, webm, mp4)");
+            return fail("OUTPUT " + quoted(options.output) +
+                        " has no extension (png, ppm, svg, pdf, eps, gif, webp, webm, mp4)");
+        return fail("unknown extension " + quoted("." + extension) +
+                    " (png, ppm, svg, pdf, eps, gif, webp, webm, mp4)");
     }
     options.format = *format;
     if (uint64_t(pixelWidth(options)) > kSideRange.most ||

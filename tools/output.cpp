@@ -2,6 +2,7 @@
 #include "output.h"
 
 #include "cleanup.h"
+#include "quoted.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -147,23 +148,6 @@ std::string copyInto(FILE* file, int to) {
 }
 
 }  // namespace
-
-std::string quoted(const std::string& name) {
-    std::string shown = "'";
-    for (const unsigned char c : name) {
-        if (c == '\\') {
-            shown += "\\\\";
-        } else if (c < 0x20 || c == 0x7f) {
-            static const char hex[] = "0123456789abcdef";
-            shown += c == '\n'   ? std::string("\\n")
-                     : c == '\t' ? std::string("\\t")
-                                 : std::string("\\x") + hex[c >> 4] + hex[c & 15];
-        } else {
-            shown += char(c);
-        }
-    }
-    return shown + "'";
-}
 
 void guardStandardStreams() {
     for (int fd = 0; fd <= 2; fd++)

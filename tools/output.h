@@ -11,9 +11,6 @@
 #include <map>
 #include <string>
 
-/// A name as an error shows it: quoted, on one line whatever characters it holds.
-std::string quoted(const std::string& name);
-
 /// Opens /dev/null on any of descriptors 0 to 2 that is closed, so that no file the run opens
 /// becomes standard output or error.
 void guardStandardStreams();

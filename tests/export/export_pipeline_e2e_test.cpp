@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 namespace {
 
@@ -42,6 +43,30 @@ TEST(ExportPipeline, OverlappedWritesTheSerialBytes) {
             EXPECT_TRUE(a == b) << a.size() << " bytes against " << b.size();
         }
     }
+}
+
+// The benchmark's switch that drops the frames writes no file, keeps an older one, and says
+// so, for a movie of each kind and a numbered run.
+TEST(ExportPipeline, DiscardWritesNothingAndSaysSo) {
+    ScratchDir dir;
+    for (const char* name : {"old.gif", "old.mp4", "n%d.png"}) {
+        SCOPED_TRACE(name);
+        const bool numbered = std::string(name).find('%') != std::string::npos;
+        if (!numbered) {
+            std::ofstream(dir.path(name)) << "older";
+        }
+        const RunResult r = runExport({"--count", "5", "--size", "64x48", dir.path(name)},
+                                      {"DISPLAY=", "ORBITREL_EXPORT_PIPELINE=discard"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("ORBITREL_EXPORT_PIPELINE=discard: the frames were drawn and "
+                             "dropped; nothing was written"),
+                  std::string::npos)
+            << r.err;
+        if (!numbered) {
+            EXPECT_EQ(readFile(dir.path(name)), "older");
+        }
+    }
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"old.gif", "old.mp4"}));
 }
 
 // Numbered stills are the stills of those frame numbers, in one run, written by the second
@@ -114,7 +139,8 @@ TEST(ExportSequence, FailureLeavesNoFiles) {
     const RunResult r =
         runExport({"--count", "6", "--size", "64x48", dir.path("f%04d.png")}, {"DISPLAY="});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot write '" + dir.path("f0005.png") + "'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot write '" + dir.path("f0005.png") + "'"), std::string::npos)
+        << r.err;
     EXPECT_EQ(dir.files(), std::vector<std::string>{"f0005.png"});
     rmdir(dir.path("f0005.png").c_str());
 
@@ -176,6 +202,8 @@ TEST(ExportBadInput, NumberedAndStandardOutputMistakes) {
         {{"OUTPUT%d%d.png"}, "more than one frame number"},
         {{"OUTPUT%x.png"}, "a % in OUTPUT starts the frame number"},
         {{"OUTPUT%.png"}, "a % in OUTPUT starts the frame number"},
+        {{"OUTPUT%4d.png"}, "the frame number pads with zeros, as %04d, not with spaces as %4d"},
+        {{"OUTPUT%-4d.png"}, "a % in OUTPUT starts the frame number: %d or %04d"},
         {{"OUTPUT%d/a.png"}, "the frame number goes in the file's name"},
         {{"OUTPUT%d.gif"}, "a numbered OUTPUT holds pictures"},
         {{"OUTPUT%d.png", "--count", "0"}, "--count wants a positive whole number"},

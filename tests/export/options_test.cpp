@@ -32,7 +32,7 @@ TEST(NumberedName, AsPrintfWritesTheNumber) {
         {"f%04d.png", 7, "f0007.png"},
         {"f%04d.png", 123456, "f123456.png"},
         {"f%d.ppm", 0, "f0.ppm"},
-        {"f%4d.svg", 42, "f  42.svg"},
+        {"f%012d.svg", 42, "f000000000042.svg"},
         {"a%%b%03d.pdf", 5, "a%b005.pdf"},
         {"dir%%/%d%%.png", 12, "dir%/12%.png"},
         {"%d.png", 100000000, "100000000.png"},
