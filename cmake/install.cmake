@@ -64,6 +64,12 @@ if(BUILD_SHARED_LIBS)
 else()
     set(pc_requires Requires)
 endif()
+# Outside the loader's directories a program linked through pkg-config finds the shared
+# libraries by a run path to them, as one linked through find_package does.
+set(pc_run_path)
+if(ORBITREL_INSTALL_RUN_PATHS)
+    set(pc_run_path " -Wl,-rpath,\${libdir}")
+endif()
 configure_file(cmake/vectormatrix.pc.in ${CMAKE_CURRENT_BINARY_DIR}/vectormatrix.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/vectormatrix.pc DESTINATION ${pc_dir} COMPONENT dev)
 

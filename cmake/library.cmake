@@ -6,6 +6,20 @@
 # the archive of the same code (libNAME.a), for the consumers who ask for static linking.
 set(ORBITREL_SOVERSION 0)
 
+# An install of the shared libraries starts wherever it lands: the libraries and programs find
+# the libraries beside them through run paths relative to their own place ($ORIGIN), so that
+# no LD_LIBRARY_PATH is needed in a home prefix, nor after a move (--prefix, DESTDIR). Where
+# the loader searches the libdir itself (/usr, as in the Debian packages), they carry none, as
+# Debian wants.
+set(ORBITREL_INSTALL_RUN_PATHS OFF)
+set(loader_dirs ${CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES} ${CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES})
+if(BUILD_SHARED_LIBS AND NOT CMAKE_INSTALL_FULL_LIBDIR IN_LIST loader_dirs)
+    set(ORBITREL_INSTALL_RUN_PATHS ON)
+    file(RELATIVE_PATH bin_to_lib /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
+    # Programs are made after this; each library sets its own below.
+    set(CMAKE_INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
+endif()
+
 function(orbitrel_library name)
     add_library(${name} ${ARGN})
     set(variants ${name})
@@ -15,6 +29,9 @@ function(orbitrel_library name)
         list(APPEND variants ${name}_static)
         set_target_properties(${name} PROPERTIES
             SOVERSION ${ORBITREL_SOVERSION} VERSION ${ORBITREL_SOVERSION}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+        if(ORBITREL_INSTALL_RUN_PATHS)
+            set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
+        endif()
     endif()
     set_target_properties(${variants} PROPERTIES
         POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

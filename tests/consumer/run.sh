@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The installed package as its users meet it:
-# - installed into a plain prefix, and, from a library-only build of shared libraries configured
-#   for /usr (Debian's multiarch libdir), into a DESTDIR; the consumer builds against each
-#   through find_package and through pkg-config (consume.sh);
+# - installed into a plain prefix; a shared build with its programs into a home-like prefix,
+#   where they start without LD_LIBRARY_PATH; and, from a library-only build of shared
+#   libraries configured for /usr (Debian's multiarch libdir), into a DESTDIR; the consumer
+#   builds against each through find_package and through pkg-config (consume.sh);
 # - the table of bits printed by tests/consumer/bits.cpp, built against the plain install with
 #   g++ and clang++ at -O0, -O2 and -O3, with and without -march=native and -ffp-contract=fast,
 #   must equal the table of the same program built with the project's own flags; so must the
@@ -24,6 +25,27 @@ cmake --install "$build" --prefix "$work/home" >/dev/null
 test -f "$work/home/include/vectormatrix/vectormatrix.h"
 test -f "$work/home/include/vectormatrix/randomizer.h"
 "$source/consume.sh" "$work/home-consumer" "$work/home"
+
+# A shared build, with its programs, installed as the README says into a home: another prefix
+# than the configured one, which the loader does not search. Each file that loads the library
+# starts without LD_LIBRARY_PATH: the consumers (consume.sh) and the installed programs.
+cmake -S "$project" -B "$work/shared-build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
+    -DORBITREL_TESTS=OFF >/dev/null
+cmake --build "$work/shared-build" -j 4 >/dev/null
+home=$work/user/.local
+cmake --install "$work/shared-build" --prefix "$home" >/dev/null
+"$source/consume.sh" "$work/shared-consumer" "$home"
+env -u LD_LIBRARY_PATH -u DISPLAY "$home/bin/orbitrel-export" --frames 1 --size 64x48 "$work/shared.ppm"
+[[ $(head -c 2 "$work/shared.ppm") == P6 ]] || { echo "the installed orbitrel-export wrote no picture"; exit 1; }
+for program in "$home"/bin/*; do
+    loaded=$(env -u LD_LIBRARY_PATH ldd "$program" |
+        sed -n 's/^\s*lib\(vectormatrix\|randomizer\)\.so\.0 => \(.*\) (0x[0-9a-f]*)$/\2/p')
+    [[ $(wc -l <<<"$loaded") -eq 2 ]] || { echo "$program does not load both shared libraries"; exit 1; }
+    while read -r path; do
+        [[ $(dirname "$(realpath "$path")") == $(realpath "$home/lib") ]] ||
+            { echo "$program loads $path, not the one in $home/lib"; exit 1; }
+    done <<<"$loaded"
+done
 
 cmake -S "$project" -B "$work/system-build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DBUILD_SHARED_LIBS=ON -DORBITREL_VIEWER=OFF -DORBITREL_TESTS=OFF >/dev/null
