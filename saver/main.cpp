@@ -97,6 +97,12 @@ int main(int argc, char** argv) {
     if (!line.options) fail(line.error, 2);
     const SaverOptions& o = *line.options;
 
+    // Mesa's software rasterizer splits each frame among one thread per core, which meet at a
+    // barrier every frame. The figure is light work: on a busy 15-core machine one thread drew
+    // 1920x1080 at 50 frames a second on a quarter of a processor, fifteen on two thirds. The
+    // pixels do not depend on it, GPU drivers ignore it, and a value of the user's own is kept.
+    setenv("LP_NUM_THREADS", "1", 0);
+
     // The signals that end it arrive as readable data, so the sleep between frames ends on them.
     sigset_t ending;
     sigemptyset(&ending);
