@@ -34,7 +34,7 @@ stage "building the release benchmarks in $build (output in $log)"
 [ -f "$build/CMakeCache.txt" ] ||
     logged cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORBITREL_BENCH=ON
 logged cmake --build "$build" -j "$jobs" --target orbitrel_bench orbitrel_display_bench orbitrel \
-    orbitrel_swapcounter orbitrel-export orbitrel_export_encode
+    orbitrel_swapcounter orbitrel-export orbitrel_export_encode orbitrel-saver
 bench=$build/bench/orbitrel_bench
 "$bench" --benchmark_list_tests 2>>"$log" >"$out/names"
 
@@ -152,6 +152,10 @@ fi
 # orbitrel-export starts its own server; its table goes to $out/export.md for bench_table.py.
 stage "orbitrel-export against its floors: every movie format at three sizes, WebP against GIF"
 logged python3 "$root/scripts/bench_export.py" "$build" "$out"
+
+# orbitrel-saver on servers of its own; its table goes to $out/saver.md.
+stage "orbitrel-saver on the root window at 640x480 and 1920x1080: frames a second, processor, end"
+logged python3 "$root/scripts/bench_saver.py" "$build" "$out"
 
 stage "writing $output after $(($(date +%s) - started)) s"
 if grep -q 'Library was built as DEBUG' "$log"; then

@@ -302,8 +302,28 @@ def export_section(results, out):
         return []
 
 
+def saver_section(results, out):
+    """orbitrel-saver's processor share and end, as scripts/bench_saver.py wrote them."""
+    path = os.path.join(results, "saver.md")
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        lines = f.read().rstrip("\n").split("\n")
+    for line in lines:
+        out(line)
+    out("")
+    missed = []
+    for line in lines:
+        cells = [c.strip() for c in line.strip("|").split("|")]
+        if len(cells) == 6 and cells[0] == "640x480" and float(cells[2].rstrip(" %")) >= 50:
+            missed.append(f"orbitrel-saver at 640x480: {cells[2]} of a processor, not below 50 %.")
+        if len(cells) == 6 and cells[0][0].isdigit() and float(cells[5].rstrip(" ms")) > 100:
+            missed.append(f"orbitrel-saver at {cells[0]}: ended {cells[5]} after SIGTERM.")
+    return missed
+
+
 # Sections of other benchmarks, in the order they appear, after the library's and the viewer's.
-SECTIONS = [rotation_probe_section, export_section]
+SECTIONS = [rotation_probe_section, export_section, saver_section]
 
 
 def fmt(ns):
