@@ -251,7 +251,8 @@ std::string NumberedFiles::check(const std::string& name, long place) {
 
 namespace {
 
-/// Whether every name in the folder is one a numbered run gives its files.
+/// Whether every name in the folder is one a numbered run gives its new files: a folder that
+/// also keeps files it replaced (a run killed while it put its files in place) is left alone.
 bool holdsOnlyRunFiles(const std::string& folder) {
     DIR* d = opendir(folder.c_str());
     if (!d) return false;
@@ -259,7 +260,6 @@ bool holdsOnlyRunFiles(const std::string& folder) {
     while (const dirent* e = readdir(d)) {
         const char* n = e->d_name;
         if (!std::strcmp(n, ".") || !std::strcmp(n, "..")) continue;
-        if (*n == 'k') n++;
         if (!*n || std::strspn(n, "0123456789") != std::strlen(n)) only = false;
     }
     closedir(d);

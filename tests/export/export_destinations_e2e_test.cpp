@@ -235,6 +235,24 @@ TEST(ExportDestinationFifo, ReaderGetsTheWholeFile) {
     }
 }
 
+// A device that refuses the bytes fails the run, whether it is OUTPUT or standard output.
+TEST(ExportDestinationFifo, FullDeviceFailsTheRun) {
+    const RunResult named =
+        runExport(withArgs(kPicture, {"--format", "png", "/dev/full"}), kNoDisplay);
+    EXPECT_EQ(named.status, 1);
+    EXPECT_NE(named.err.find("cannot write '/dev/full': No space left on device"),
+              std::string::npos)
+        << named.err;
+    std::vector<std::string> shell = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full",
+                                      ORBITREL_EXPORT_BINARY};
+    const RunResult piped =
+        run(withArgs(withArgs(shell, kPicture), {"--format", "png", "-"}), kNoDisplay);
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_NE(piped.err.find("cannot write standard output: No space left on device"),
+              std::string::npos)
+        << piped.err;
+}
+
 // With a standard stream closed, no file the run opens takes its place: the picture is whole
 // and the messages go nowhere.
 TEST(ExportDestinationStreams, ClosedStreamsLeaveTheFileWhole) {
@@ -246,8 +264,9 @@ TEST(ExportDestinationStreams, ClosedStreamsLeaveTheFileWhole) {
             const std::string want = reference(args, extension);
             ScratchDir dir;
             const std::string output = dir.path(std::string("out.") + extension);
-            std::vector<std::string> shell = {
-                "sh", "-c", std::string("exec \"$0\" \"$@\" ") + closing, ORBITREL_EXPORT_BINARY};
+            std::vector<std::string> shell = {"/bin/sh", "-c",
+                                              std::string("exec \"$0\" \"$@\" ") + closing,
+                                              ORBITREL_EXPORT_BINARY};
             shell = withArgs(withArgs(shell, args), {output});
             const RunResult r = run(shell, kNoDisplay);
             ASSERT_EQ(r.status, 0) << r.err;
@@ -425,6 +444,8 @@ TEST(ExportNumberedDestination, NextRunRemovesAKilledRunsFolder) {
         if (liveFolder.empty()) sleepSeconds(0.05);
     }
     ASSERT_FALSE(liveFolder.empty());
+    // Stopped, so that it does not touch its folder, which then looks as old as the others.
+    ASSERT_EQ(kill(live.pid(), SIGSTOP), 0);
     ASSERT_EQ(utimes(dir.path(liveFolder).c_str(), old), 0);
 
     const RunResult r =
@@ -434,6 +455,7 @@ TEST(ExportNumberedDestination, NextRunRemovesAKilledRunsFolder) {
     EXPECT_EQ(std::count(files.begin(), files.end(), stale), 0) << "the killed run's folder";
     EXPECT_EQ(std::count(files.begin(), files.end(), foreign), 1);
     EXPECT_EQ(std::count(files.begin(), files.end(), liveFolder), 1);
+    kill(live.pid(), SIGCONT);
     live.kill();
 }
 

@@ -227,6 +227,11 @@ TEST(ExportFfmpeg, StandInsThatFailAreReportedAsFailures) {
         {"prints an error, exits 0", "cat >/dev/null; echo 'Error writing trailer' >&2",
          "ffmpeg: Error writing trailer"},
         {"killed at once", "kill -9 $$", "ffmpeg was killed by signal 9 (Killed)"},
+        // The real ffmpeg, given only the first 2 of the 20 frames it read: a valid movie.
+        {"writes a valid movie of 2 frames",
+         "t=$(mktemp); cat >\"$t\"; head -c 18432 \"$t\" | /usr/bin/ffmpeg \"$@\"; s=$?; "
+         "rm -f \"$t\"; exit $s",
+         "the finished video does not hold the 20 frames of 64x48 that were sent"},
     };
     ScratchDir bin;
     const std::vector<std::string> env = {"PATH=" + bin.path("") + ":" + environmentPath()};
@@ -243,6 +248,21 @@ TEST(ExportFfmpeg, StandInsThatFailAreReportedAsFailures) {
             EXPECT_TRUE(dir.files().empty()) << dir.files().front();
             EXPECT_TRUE(Subreaper::noChildLeft()) << "a process is left";
         }
+}
+
+// Without ffmpeg on PATH a video fails with the package to install, before anything is drawn;
+// the pictures need no ffmpeg.
+TEST(ExportFfmpeg, MissingFfmpegNamesThePackage) {
+    ScratchDir bin, dir;
+    ASSERT_EQ(symlink("/usr/bin/Xvfb", bin.path("Xvfb").c_str()), 0);
+    const std::vector<std::string> env = {"PATH=" + bin.path(""), "DISPLAY="};
+    const std::string output = dir.path("out.mp4");
+    const RunResult r = runExport({"--count", "5", "--size", "64x48", output}, env);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot run ffmpeg (is the ffmpeg package installed?)"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(dir.files().empty()) << dir.files().front();
+    ASSERT_EQ(runExport({"--size", "64x48", dir.path("still.png")}, env).status, 0);
 }
 
 // ffmpeg gets its input and its error output as pipes and no other descriptor of the tool's
@@ -326,6 +346,32 @@ TEST(ExportKilled, SigkillMidRunLeavesNoFile) {
         EXPECT_EQ(dir.files(), std::vector<std::string>{std::string("out.") + ext});
         EXPECT_EQ(readFile(output), "old");
     }
+}
+
+// The last step, the rename into place, can fail too: a folder made under the name while the
+// run worked. The run says so with status 1 and leaves the folder as it found it.
+TEST(ExportKilled, FailedRenameIntoPlaceIsReported) {
+    ScratchDir dir;
+    const std::string output = dir.path("late.gif");
+    ScratchDir capture;
+    int status = -1;
+    {
+        ChildProcess tool({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"" + capture.path("err") + "\"",
+                           ORBITREL_EXPORT_BINARY, "--count", "2000", "--size", "32x24", output},
+                          {"DISPLAY="}, true);
+        ASSERT_TRUE(waitFor([&] { return openFileSize(tool.pid(), dir.path("")) > 0; }))
+            << "the run never wrote";
+        ASSERT_EQ(mkdir(output.c_str(), 0755), 0);
+        std::ofstream(output + "/inside") << "kept";
+        const std::optional<int> exited = tool.waitExit(120);
+        status = exited ? *exited : -1;
+    }
+    RunResult r;
+    r.status = status;
+    r.err = readFile(capture.path("err"));
+    expectFailure(r, output, "Is a directory");
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"late.gif"});
+    EXPECT_EQ(readFile(output + "/inside"), "kept");
 }
 
 // --- A user's own X server -----------------------------------------------------------------
