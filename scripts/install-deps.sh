@@ -19,7 +19,7 @@ group_package=("${group_export[@]}" dpkg-dev file librsvg2-bin doxygen git)
 group_test=("${group_bench[@]}" "${group_web[@]}" "${group_docs[@]}" "${group_package[@]}"
   clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libfmt-dev
   xdotool xscreensaver imagemagick webp libxml2-utils poppler-utils ghostscript mandoc locales
-  lintian desktop-file-utils appstream man-db faketime
+  lintian desktop-file-utils appstream man-db faketime reuse
   chromium firefox-esr stress-ng
   g++-multilib libgl-dev:i386 libfmt-dev qemu-user-static)
 

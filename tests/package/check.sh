@@ -10,6 +10,9 @@
 #   desktop           the desktop entry is valid, and its program and icon are in the package
 #   metainfo          the AppStream metainfo is valid, alone and with the tree it describes
 #   manpages          every manual page renders with man and passes mandoc's and lexgrog's checks
+#   copyright         each file in the packages with a copyright notice of its own (Doxygen's
+#                     scripts in the manual) is named, with that notice's years and holder, in
+#                     the copyright file of its package
 #   consumer SOURCE   the consumer project SOURCE builds and runs against the packages (shared,
 #                     static, static in a shared object; find_package and pkg-config)
 #   purge             the packages install with dpkg into a root of their own and purge to nothing
@@ -131,6 +134,24 @@ manpages)
         done
         echo "$page: $(lexgrog "$page" | sed 's/^[^:]*: //')"
     done
+    ;;
+copyright)
+    found=0
+    while IFS= read -r file; do
+        path=${file#"$root"/}
+        package=$(cut -d/ -f4 <<<"$path")
+        [[ $path == usr/share/doc/*/* ]] || fail "$path has a copyright notice, outside any package's doc folder"
+        notice=$(sed -n 's/^ *Copyright (C) \(.*\) by \(.*\)$/\1 \2/p' "$file" | head -n 1)
+        paragraph=$(awk -v RS= -v path="$path" 'index($0, "Files: ") == 1 && index($0, path)' \
+            "$root/usr/share/doc/$package/copyright")
+        [[ -n $paragraph ]] || fail "usr/share/doc/$package/copyright does not name $path"
+        grep -qF "Copyright: $notice" <<<"$paragraph" ||
+            fail "usr/share/doc/$package/copyright names $path without its notice '$notice'"
+        found=$((found + 1))
+    done < <(grep -rlI --exclude=copyright 'Copyright (C) .* by ' "$root")
+    # Doxygen's scripts carry one; without it the search above has gone wrong.
+    [[ $found -gt 0 ]] || fail "no file with a notice of its own, not even Doxygen's scripts"
+    echo "copyright: $found files with a notice of their own, each named with it"
     ;;
 consumer)
     "$1/consume.sh" "$work/consumer" "$root/usr" "$root"
