@@ -10,8 +10,9 @@
 
 /// Where the figure is drawn.
 enum class Placement {
-    ownWindow,    // a window of its own, to try it
-    givenWindow,  // the window named by -window-id or by XSCREENSAVER_WINDOW
+    unstated,     // XSCREENSAVER_WINDOW's window where it is set, else a window of its own
+    ownWindow,    // -window: a window of its own, to try it
+    givenWindow,  // the window named by -window-id
     screenSaver,  // -root: XSCREENSAVER_WINDOW's window where it is set, else the root window
 };
 
@@ -20,7 +21,7 @@ inline constexpr uint64_t kMostDelayMicroseconds = 60000000;
 inline constexpr uint64_t kMostCycleSeconds = 86400;
 
 struct SaverOptions {
-    Placement placement = Placement::ownWindow;
+    Placement placement = Placement::unstated;
     unsigned long windowId = 0;  // with -window-id
     std::string display;         // -display; DISPLAY when empty
     bool fps = false;

@@ -44,7 +44,8 @@ SurfaceRequest placeFigure(const SaverOptions& o) {
     if (o.placement == Placement::givenWindow) {
         request.ownWindow = false;
         request.window = o.windowId;
-    } else if (o.placement == Placement::screenSaver || hasNamed) {
+    } else if (o.placement == Placement::screenSaver ||
+               (o.placement == Placement::unstated && hasNamed)) {
         request.ownWindow = false;
         if (hasNamed) {
             const auto id = parseWindowId(named);
@@ -54,7 +55,6 @@ SurfaceRequest placeFigure(const SaverOptions& o) {
             request.rootWindow = true;
         }
     }
-    // -window, the default, wins over the variable only when it is given.
     return request;
 }
 

@@ -22,7 +22,7 @@ ParsedSaverLine parse(std::vector<std::string> words) {
 TEST(SaverCommandLine, Defaults) {
     const ParsedSaverLine p = parse({});
     ASSERT_TRUE(p.options) << p.error;
-    EXPECT_EQ(p.options->placement, Placement::ownWindow);
+    EXPECT_EQ(p.options->placement, Placement::unstated);
     EXPECT_EQ(p.options->delayMicroseconds, 20000u);
     EXPECT_TRUE(p.options->perspective);
     EXPECT_FALSE(p.options->fps);
@@ -47,12 +47,13 @@ TEST(SaverCommandLine, AcceptedWords) {
         {{"--window-id", "0x1fffffff"}, Placement::givenWindow, 0x1fffffff, 20000, 60, true},
         {{"-root", "-window"}, Placement::ownWindow, 0, 20000, 60, true},
         {{"-window-id", "7", "-root"}, Placement::screenSaver, 7, 20000, 60, true},
-        {{"-delay", "0", "-cycle", "0"}, Placement::ownWindow, 0, 0, 0, true},
-        {{"-delay", "60000000", "-cycle", "86400"}, Placement::ownWindow, 0, 60000000, 86400, true},
-        {{"-freq", "5,3,7"}, Placement::ownWindow, 0, 20000, 0, true},
-        {{"-freq", "1,99,2", "-cycle", "5"}, Placement::ownWindow, 0, 20000, 5, true},
-        {{"-view", "2"}, Placement::ownWindow, 0, 20000, 60, false},
-        {{"-view", "2", "--view", "3"}, Placement::ownWindow, 0, 20000, 60, true},
+        {{"-window"}, Placement::ownWindow, 0, 20000, 60, true},
+        {{"-delay", "0", "-cycle", "0"}, Placement::unstated, 0, 0, 0, true},
+        {{"-delay", "60000000", "-cycle", "86400"}, Placement::unstated, 0, 60000000, 86400, true},
+        {{"-freq", "5,3,7"}, Placement::unstated, 0, 20000, 0, true},
+        {{"-freq", "1,99,2", "-cycle", "5"}, Placement::unstated, 0, 20000, 5, true},
+        {{"-view", "2"}, Placement::unstated, 0, 20000, 60, false},
+        {{"-view", "2", "--view", "3"}, Placement::unstated, 0, 20000, 60, true},
     };
     for (const Case& c : cases) {
         std::string line;

@@ -3,10 +3,13 @@
 // frame; a resize; its end on signals and on its window's end; its sleep between frames.
 #include "saver_support.h"
 
+#include "export/export_support.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -178,4 +181,74 @@ TEST(SaverEndToEnd, SleepsBetweenFrames) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(wall, 499 * 0.02 - 0.05) << "frames came faster than one in 20 ms";
     EXPECT_LT(cpu, wall / 2) << cpu << " s of processor time in " << wall << " s";
+}
+
+struct OwnWindow {
+    const char* what;
+    std::vector<std::string> args;
+    std::string named;  // XSCREENSAVER_WINDOW
+};
+
+class SaverOwnWindow : public ::testing::TestWithParam<OwnWindow> {};
+
+// With no window given, or -window over the variable, it opens a window of its own at the
+// viewer's size, and ends with status 0 when that window goes.
+TEST_P(SaverOwnWindow, OpensAWindowOfItsOwn) {
+    const OwnWindow& o = GetParam();
+    XServer server;
+    TestWindow other(server.display(), 200, 100);
+    XMoveWindow(server.display(), other.id, 800, 600);  // clear of the saver's window
+    XSync(server.display(), False);
+    const std::string named = o.named == "ID" ? other.hex() : o.named;
+    Saver saver(server, with(o.args, kStill), {"XSCREENSAVER_WINDOW=" + named});
+    const XWindow own = findWindow(server.display(), "orbitrel-saver", 20);
+    ASSERT_NE(own, 0u) << o.what << ": no window titled orbitrel-saver";
+    saver.expectPicture(own, exportedFrame(640, 480, 0), o.what);
+    const Image untouched = grab(server.display(), other.id);
+    EXPECT_TRUE(std::all_of(untouched.rgb.begin(), untouched.rgb.end(),
+                            [](uint32_t p) { return p == kWhite; }))
+        << o.what << ": it drew into the other window";
+    XDestroyWindow(server.display(), own);
+    XSync(server.display(), False);
+    const std::optional<int> status = saver.process.waitStatus(10);
+    ASSERT_TRUE(status) << o.what << ": still running 10 s after its window went";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << o.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SaverOwnWindow,
+    ::testing::Values(OwnWindow{"no option", {}, ""}, OwnWindow{"-window", {"-window"}, ""},
+                      OwnWindow{"-window over XSCREENSAVER_WINDOW", {"-window"}, "ID"}));
+
+struct Refusal {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int status;
+    std::string error;  // standard error, whole
+};
+
+// What it cannot use ends it at once with one line naming the cause.
+TEST(SaverEndToEnd, RefusesWhatItCannotUse) {
+    XServer server;
+    const Refusal cases[] = {
+        {{"-window-id", "0x1fffff0"},
+         {},
+         1,
+         "orbitrel-saver: no window 0x1fffff0 on the display\n"},
+        {{"-root"},
+         {"XSCREENSAVER_WINDOW=0xnothing"},
+         1,
+         "orbitrel-saver: XSCREENSAVER_WINDOW holds no window id: '0xnothing'\n"},
+        {{"-display", ":nonesuch"}, {}, 1, "orbitrel-saver: cannot open the display :nonesuch\n"},
+        {{"-speed", "9"}, {}, 2, "orbitrel-saver: unknown option '-speed' (see -help)\n"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> env = {server.envDisplay(), "XSCREENSAVER_WINDOW="};
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        const RunResult r = run(with({ORBITREL_SAVER_BINARY}, c.args), env, 20);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.error);
+        EXPECT_EQ(r.out, "");
+    }
 }
