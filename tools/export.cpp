@@ -269,7 +269,9 @@ int main(int argc, char** argv) {
     }
     if (o.seed) randomizer.setSeed(*o.seed);
     std::fprintf(stderr, "%s: seed %u\n", kProgram, unsigned(randomizer.seed));
-    for (char key : o.keys) keyboard(static_cast<unsigned char>(key), 0, 0);
+    typeKeys(
+        o.keys, [](unsigned char key) { keyboard(key, 0, 0); },
+        [](uint64_t frames) { advanceFrames(frames); });
     // The keys can change the frequencies, and so the period.
     const long count = o.count ? *o.count : isMovie(o.format) || o.numbered ? periodFrames() : 1;
     // The frames before the first written one are reached without drawing them.

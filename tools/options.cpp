@@ -54,12 +54,34 @@ std::optional<std::array<int, 3>> threeNumbers(std::string_view text, OptionRang
     return numbers;
 }
 
-std::string keyName(char key) {
-    if (key == ' ') return "space";
-    if (std::isprint(static_cast<unsigned char>(key))) return std::string("'") + key + "'";
-    char code[8];
-    std::snprintf(code, sizeof code, "0x%02x", static_cast<unsigned char>(key));
-    return code;
+/// A key as the messages name it: a space, a printable ASCII character, a control's code, or
+/// outside ASCII the code point its UTF-8 bytes spell (a byte that starts none, as its code).
+std::string keyName(std::string_view text) {
+    const unsigned char first = static_cast<unsigned char>(text[0]);
+    char name[16];
+    if (first == ' ') return "space";
+    if (first < 0x80 && std::isprint(first)) return std::string("'") + text[0] + "'";
+    const int length = first >= 0xf0 && first < 0xf5 ? 4
+                       : first >= 0xe0               ? 3
+                       : first >= 0xc2               ? 2
+                                                     : 1;
+    uint32_t code = length == 1 ? first : first & (0x7f >> length);
+    bool spelled = length > 1 && text.size() >= size_t(length);
+    for (int i = 1; spelled && i < length; i++) {
+        const unsigned char next = static_cast<unsigned char>(text[i]);
+        spelled = (next & 0xc0) == 0x80;
+        code = code << 6 | (next & 0x3f);
+    }
+    if (spelled &&
+        code >= (length == 3   ? 0x800u
+                 : length == 4 ? 0x10000u
+                               : 0x80u) &&
+        code <= 0x10ffff && !(code >= 0xd800 && code < 0xe000)) {
+        std::snprintf(name, sizeof name, "U+%04X", unsigned(code));
+        return name;
+    }
+    std::snprintf(name, sizeof name, "0x%02x", first);
+    return name;
 }
 
 std::optional<Format> formatOf(const std::string& path, std::string& extension) {
@@ -120,7 +142,41 @@ std::string parseNumberField(const std::string& pattern, NumberField& field) {
     return "";
 }
 
+/// What is wrong with the keys, or "" when the viewer can type them.
+std::string checkKeys(const std::string& keys) {
+    for (size_t i = 0; i < keys.size(); i++) {
+        const char key = keys[i];
+        if (key == '(') {
+            const size_t close = keys.find(')', i);
+            const std::string_view count = std::string_view(keys).substr(i + 1, close - i - 1);
+            if (close == std::string::npos || !wholeNumber(count, kFramesRange))
+                return "--keys: a count of frames is (N), N a whole number from " +
+                       str(kFramesRange.least) + " to " + str(kFramesRange.most) + ", not " +
+                       quoted(keys.substr(i, close == std::string::npos ? close : close + 1 - i));
+            i = close;
+            continue;
+        }
+        if (key == 'q') return "--keys: 'q' would quit the viewer; it is refused";
+        if (!std::strchr(kKnownKeys, key) || key == 0)
+            return "--keys: unknown key " + keyName(std::string_view(keys).substr(i)) +
+                   " (known: space 2 3 z Z a r, and (N) for N frames)";
+    }
+    return "";
+}
+
 }  // namespace
+
+void typeKeys(const std::string& keys, void (*key)(unsigned char), void (*frames)(uint64_t)) {
+    for (size_t i = 0; i < keys.size(); i++) {
+        if (keys[i] != '(') {
+            key(static_cast<unsigned char>(keys[i]));
+            continue;
+        }
+        const size_t close = keys.find(')', i);
+        frames(*wholeNumber(std::string_view(keys).substr(i + 1, close - i - 1), kFramesRange));
+        i = close;
+    }
+}
 
 std::string numberedName(const std::string& pattern, long number) {
     NumberField field;
@@ -172,7 +228,7 @@ std::string usageText() {
            "                99 (default 5,3,7); set before --seed, --keys and --frames act\n"
            "  --keys KEYS   types these viewer keys first, in order: space draws a frame,\n"
            "                2 top view, 3 perspective, z zoom in, Z zoom out, a pause,\n"
-           "                r random frequencies (q is refused)\n"
+           "                r random frequencies (q is refused); (N) moves on N frames\n"
            "  --frames N    then moves on N frames, as drawing them would, and writes the\n"
            "                one after them (0 to 100000000, default 0)\n"
            "  --seed S      seeds the generator behind r, 0 to 4294967295 (default: the\n"
@@ -299,12 +355,8 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
             options.width = static_cast<int>(*w);
             options.height = static_cast<int>(*h);
         } else {
-            for (char key : value) {
-                if (key == 'q') return fail("--keys: 'q' would quit the viewer; it is refused");
-                if (!std::strchr(kKnownKeys, key))
-                    return fail("--keys: unknown key " + keyName(key) +
-                                " (known: space 2 3 z Z a r)");
-            }
+            const std::string error = checkKeys(value);
+            if (!error.empty()) return fail(error);
             options.keys += value;
         }
     }

@@ -35,7 +35,7 @@ inline constexpr OptionRange kFrequencyRange{1, 99};
 
 struct ExportOptions {
     uint64_t frames = 0;  // frames moved on before the first one written
-    std::string keys;     // typed into the viewer's keyboard command, in order
+    std::string keys;     // typed into the viewer's keyboard command, in order; (N) N frames
     std::optional<uint32_t> seed;
     std::optional<std::array<int, 3>> frequencies;  // x, y, z; the viewer's own when not given
     std::optional<uint64_t> count;        // frames of a movie; a full period when not given
@@ -66,6 +66,9 @@ inline int pixelWidth(const ExportOptions& o) {
 inline int pixelHeight(const ExportOptions& o) {
     return o.height * o.scale;
 }
+
+/// Types keys as checked by parseCommandLine, in order: each key, or a count (N) of frames.
+void typeKeys(const std::string& keys, void (*key)(unsigned char), void (*frames)(uint64_t));
 
 /// A numbered OUTPUT's name for this frame number.
 std::string numberedName(const std::string& pattern, long number);

@@ -156,6 +156,32 @@ inline const std::vector<OptionCase>& optionCases() {
         {{"--freq", "5.5,3,7", "x.png"}, "error: --freq wants three whole numbers"},
         {{"--freq", "4294967301,3,7", "x.png"}, "error: --freq wants three whole numbers"},
         {{"--freq"}, "error: --freq needs a value"},
+
+        // Keys, with counts of frames (N) from 0 to 100000000 among them; they add up.
+        {{"--keys", "2(60)r(100000000)", "--keys", "(0)z", "x.png"},
+         plain("keys='2(60)r(100000000)(0)z'")},
+        {{"--keys", "(007)", "x.png"}, plain("keys='(007)'")},
+        {{"--keys", "(100000001)", "x.png"},
+         "error: --keys: a count of frames is (N), N a whole number from 0 to 100000000, not "
+         "'(100000001)'"},
+        {{"--keys", "r(12", "x.png"},
+         "error: --keys: a count of frames is (N), N a whole number from 0 to 100000000, not "
+         "'(12'"},
+        {{"--keys", "()", "x.png"}, "error: --keys: a count of frames is (N)"},
+        {{"--keys", "(-1)", "x.png"}, "error: --keys: a count of frames is (N)"},
+        {{"--keys", "( 1)", "x.png"}, "error: --keys: a count of frames is (N)"},
+        {{"--keys", "2)", "x.png"},
+         "error: --keys: unknown key ')' (known: space 2 3 z Z a r, and (N) for N frames)"},
+        // Outside ASCII, the code point; a byte that spells none, its code.
+        {{"--keys", "2\xc3\xa9", "x.png"}, "error: --keys: unknown key U+00E9 (known:"},
+        {{"--keys", "\xe2\x80\xae", "x.png"}, "error: --keys: unknown key U+202E (known:"},
+        {{"--keys", "\xc2\x85", "x.png"}, "error: --keys: unknown key U+0085 (known:"},
+        {{"--keys", "\xf0\x9f\x98\x80", "x.png"}, "error: --keys: unknown key U+1F600 (known:"},
+        {{"--keys", "\xc3", "x.png"}, "error: --keys: unknown key 0xc3 (known:"},
+        {{"--keys", "\xe9t", "x.png"}, "error: --keys: unknown key 0xe9 (known:"},
+        {{"--keys", "\xc0\x80", "x.png"}, "error: --keys: unknown key 0xc0 (known:"},
+        {{"--keys", "\x01", "x.png"}, "error: --keys: unknown key 0x01 (known:"},
+        {{"--keys", "2q", "x.png"}, "error: --keys: 'q' would quit the viewer; it is refused"},
     };
     return cases;
 }

@@ -40,4 +40,15 @@ TEST(NumberedName, AsPrintfWritesTheNumber) {
     for (const auto& c : cases) EXPECT_EQ(numberedName(c.pattern, c.number), c.name) << c.pattern;
 }
 
+// The keys as the tool types them: each key in turn, a count as one call with its number.
+std::string typed;
+TEST(TypeKeys, KeysAndCountsInOrder) {
+    typed.clear();
+    typeKeys(
+        "2(60)r (100000000)(0)z(007)",
+        [](unsigned char key) { typed += std::string(1, key) + "|"; },
+        [](uint64_t frames) { typed += "(" + std::to_string(frames) + ")|"; });
+    EXPECT_EQ(typed, "2|(60)|r| |(100000000)|(0)|z|(7)|");
+}
+
 }  // namespace
