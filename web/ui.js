@@ -99,6 +99,7 @@
   if (window.ResizeObserver) new ResizeObserver(scheduleFit).observe(stage.parentElement);
 
   function showRunning() {
+    if (pause.disabled) return;
     var running = Module.viewerRunning();
     var label = running ? 'Pause' : 'Resume';
     var text = pause.firstElementChild;
@@ -125,19 +126,24 @@
     }, 'image/png');
   });
 
-  // The wheel over the canvas zooms as z and Z do, a key for each notch (or its worth of a
-  // touchpad's small steps); pinching with two fingers does the same, a key for each quarter.
+  // The wheel over the canvas zooms as z and Z do: a key for each notch of a mouse's wheel (an
+  // event of 50 device pixels or more, or of lines or pages) and for each 100 device pixels that
+  // a touchpad's small steps add up to. Chromium gives a notch as 100 device pixels in CSS pixels.
   var wheel = 0;
   canvas.addEventListener('wheel', function (event) {
     event.preventDefault();
-    var pixels = event.deltaY * (event.deltaMode === 1 ? 33 : event.deltaMode === 2 ? 400 : 1);
-    wheel += pixels;
-    // Each notch counts, however small the browser makes it.
-    if (Math.abs(wheel) < 100 && Math.abs(pixels) >= 1) wheel = Math.sign(wheel) * 100;
-    while (Math.abs(wheel) >= 100) {
-      Module.viewerKey(wheel < 0 ? 'z' : 'Z');
-      wheel -= Math.sign(wheel) * 100;
+    var pixels = event.deltaY * (event.deltaMode === 1 ? 33 : event.deltaMode === 2 ? 400
+                                                            : window.devicePixelRatio || 1);
+    var notches;
+    if (Math.abs(pixels) >= 50) {
+      notches = Math.sign(pixels) * Math.max(1, Math.round(Math.abs(pixels) / 100));
+      wheel = 0;
+    } else {
+      wheel += pixels;
+      notches = Math.trunc(wheel / 100);
+      wheel -= notches * 100;
     }
+    for (var n = 0; n < Math.abs(notches); n++) Module.viewerKey(notches < 0 ? 'z' : 'Z');
   }, { passive: false });
 
   var pinch = 0;
@@ -165,6 +171,11 @@
     onViewerReady: function () {
       for (var i = 0; i < buttons.length; i++) buttons[i].disabled = false;
       fit();
+    },
+    // After q the viewer takes no more keys: the buttons say so.
+    onViewerStopped: function () {
+      for (var i = 0; i < buttons.length; i++) buttons[i].disabled = true;
+      pause.firstElementChild.textContent = 'Stopped';
     },
     onFrameShown: function () {
       if (stage.className !== 'running') {

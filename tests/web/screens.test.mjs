@@ -110,13 +110,12 @@ async function pictures(steps) {
   const page = await s.open(FIGURE, { viewport: PHONE, room: null });
   try {
     await page.waitForPause();
-    let frames = await page.frames();
+    let frame = await page.shownFrame();
     const seen = [];
     for (const step of steps) {
       await step(page);
-      frames++;
-      await page.waitForFrames(frames);
-      assert.equal(await page.frames(), frames, 'one frame for each step');
+      frame++;
+      await page.waitForFrame(frame);
       seen.push(await page.pixels());
     }
     seen.hash = await page.page.evaluate(() => location.hash);
@@ -127,7 +126,7 @@ async function pictures(steps) {
   }
 }
 
-// Only space draws; the other keys show at the next frame.
+// Each step ends with a frame drawn: the key, then space.
 const typing = (key) => async (page) => {
   await page.press(key);
   if (key !== ' ') await page.press(' ');
@@ -185,6 +184,13 @@ test('taps, drags, the wheel and pinches on a phone log nothing; wheel and pinch
       await page.page.mouse.wheel({ deltaY: -100 });
       await page.press(' ');
     },
+    // A touchpad's small steps add up: twenty of 5 pixels are one notch, and so one z.
+    async (page) => {
+      const { x, y } = await canvasMiddle(page);
+      await page.page.mouse.move(x, y);
+      for (let i = 0; i < 20; i++) await page.page.mouse.wheel({ deltaY: -5 });
+      await page.press(' ');
+    },
     // So is spreading two fingers by a third.
     async (page) => {
       const { x, y } = await canvasMiddle(page);
@@ -203,8 +209,8 @@ test('taps, drags, the wheel and pinches on a phone log nothing; wheel and pinch
       await page.press(' ');
     },
   ]);
-  const typed = await pictures([typing(' '), typing('z'), typing('z')]);
-  ['touches', 'wheel', 'pinch'].forEach((what, i) => assertSame(touched[i], typed[i], what));
+  const typed = await pictures([typing(' '), typing('z'), typing('z'), typing('z')]);
+  ['touches', 'wheel', 'touchpad', 'pinch'].forEach((what, i) => assertSame(touched[i], typed[i], what));
 });
 
 // Measured against orbitrel-export --scale 2, in the limits of the frames at ratio 1: 0.08% and
