@@ -2,7 +2,8 @@
 // The viewer's entry point in a web page: the native main's window, GL set-up and callbacks, with
 // a frame loop run from the browser's timers, since a page that spins in its idle callback
 // freezes. The address says which figure to show, in orbitrel-export's words: freq, then seed,
-// then keys typed before the first frame, then frames=N drawn before the one shown, paused.
+// then keys typed before the first frame, then frames=N before the one shown, paused; and the
+// page keeps those words true to the canvas whatever is pressed.
 #include "figure.h"
 #include "keyboard.h"
 #include "startup.h"
@@ -12,14 +13,16 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 extern "C" {
 int pageReadAddress(double* freq, double* seed, char* keys, int capacity, double* frames);
-void pageFigureChanged(double fx, double fy, double fz, double seed, const char* keys,
-                       int freqGiven);
-void pageShowFrequencies(double fx, double fy, double fz);
+void pageShowFigure(double fx, double fy, double fz, const char* keys, double frames, double frame,
+                    int keep);
 void pageShowNote(const char* text);
+void pageStopped();
 void pageSetTitle(const char* text);
 void pageListen(void (*key)(unsigned char key, int x, int y), void (*apply)(), void (*resume)());
 int pageHidden();
@@ -35,24 +38,100 @@ namespace {
 
 bool stopped = false;  // after q: a page cannot exit, so it stops for good
 
-// The address's plan: frames still to draw whatever animating says (the N frames and the one
-// shown after them), and whether the figure pauses when they are done.
+// The address's plan: frames still to draw whatever animating says (the one shown once the
+// address's frames have gone by), and whether the figure pauses when they are done.
 long framesToShow = 0;
-long framesAsked = -1;  // -1: no frames part, so the figure runs on
 bool pauseAtEnd = false;
-bool freqGiven = false;
-std::string figureKeys;  // the address's keys and the view keys typed since, for the address
 bool frameShown = false;
-double shownFrameTime = 0;  // figureTime at which the frame on the canvas was drawn
+double shownFrameTime = 0;
+bool visitorActed = false;  // the address is rewritten only for what a visitor did  // figureTime
+                            // at which the frame on the canvas was drawn
+
+// What the figure has gone through since the address's start, in the words of the export tool's
+// keys: the frames drawn and the r presses in their order (frames before and after an r add
+// different steps), and the zoom keys that still count. The view needs no history: a 2 or a 3
+// sets it, whatever came before.
+struct Step {
+    bool newFrequencies;  // an r; otherwise a run of frames
+    uint64_t frames;
+};
+std::vector<Step> history;
+uint64_t framesDrawn = 0;
+std::string zoomKeys;
+std::vector<double> zoomBefore;  // the zoom before each of zoomKeys
+
+void drew(uint64_t frames) {
+    if (frames == 0) return;
+    framesDrawn += frames;
+    if (!history.empty() && !history.back().newFrequencies)
+        history.back().frames += frames;
+    else
+        history.push_back({false, frames});
+}
+
+// A key that changes the figure but draws nothing, kept in the history. A zoom key that undoes
+// the one before it to the bit leaves neither in the keys.
+void figureKey(unsigned char key) {
+    const double before = zoom;
+    keyboard(key, 0, 0);
+    if (key == 'r') history.push_back({true, 0});
+    if (key != 'z' && key != 'Z') return;
+    const char undoes = key == 'z' ? 'Z' : 'z';
+    if (!zoomKeys.empty() && zoomKeys.back() == undoes && zoom == zoomBefore.back()) {
+        zoomKeys.pop_back();
+        zoomBefore.pop_back();
+    } else {
+        zoomKeys += static_cast<char>(key);
+        zoomBefore.push_back(before);
+    }
+}
+
+// The words that make the picture on the canvas: the view, then the history less the frame
+// shown (the tool writes the frame after the ones it types), its last run of frames as frames=N.
+void showFigure() {
+    std::string keys = perspectiveView ? "" : "2";
+    keys += zoomKeys;
+    std::vector<Step> before = history;
+    for (auto step = before.rbegin(); step != before.rend(); ++step)
+        if (!step->newFrequencies) {
+            step->frames--;
+            break;
+        }
+    uint64_t frames = 0;
+    if (!before.empty() && !before.back().newFrequencies) {
+        frames = before.back().frames;
+        before.pop_back();
+    }
+    for (const Step& step : before) {
+        if (step.newFrequencies)
+            keys += 'r';
+        else if (step.frames == 1)
+            keys += ' ';
+        else if (step.frames > 1)
+            keys += "(" + std::to_string(step.frames) + ")";
+    }
+    // While the figure moves, the address is written only when it is copied or the page hidden.
+    pageShowFigure(freqX, freqY, freqZ, keys.c_str(), static_cast<double>(frames),
+                   static_cast<double>(framesDrawn ? framesDrawn - 1 : 0),
+                   visitorActed && (!animating || stopped));
+}
+
+// Frames that no one sees on the way to the one shown: each adds its step to the figure's time,
+// as drawing it would.
+void skipFrames(uint64_t frames) {
+    advanceFrames(frames);
+    drew(frames);
+}
+
+void notePaused() {
+    pageShowNote("Paused: the link and the command below make this picture; a resumes.");
+}
 
 // Pacing: a frame starts no earlier than frameDelay after the one before, on the same whole
-// milliseconds as the native idle callback. Timers fire late, by a millisecond or more, so the
-// timer is set a margin early and the last stretch is waited out on the clock; the margin grows
-// when a timer still wakes past the start and shrinks slowly while it does not.
+// milliseconds as the native idle callback, from the browser's timers alone: a page that spins
+// between frames keeps a phone busy for nothing.
 double nextFrameAt = 0;
-double margin = 2;
 bool scheduled = false;
-constexpr double kLeastMargin = 0.5, kMostMargin = 8;
 
 double period() {
     return static_cast<int>(frameDelay * 1000);
@@ -68,27 +147,24 @@ void schedule() {
     if (scheduled || !wantsFrame() || pageHidden()) return;
     scheduled = true;
     const double wait = nextFrameAt - emscripten_get_now();
-    pageSchedule(tick, wait > margin ? wait - margin : 0);
+    pageSchedule(tick, wait > 0 ? wait : 0);
 }
 
 void drawFrame() {
     shownFrameTime = figureTime;
     frameShown = true;
     display();
+    drew(1);
     if (framesToShow > 0 && --framesToShow == 0 && pauseAtEnd) {
         animating = false;
-        if (framesAsked >= 0)
-            pageShowNote(("Paused at frames=" + std::to_string(framesAsked) +
-                          ", the picture orbitrel-export --frames " + std::to_string(framesAsked) +
-                          " writes; a resumes.")
-                             .c_str());
-        else
-            pageShowNote("Paused, as the address's keys leave it; a resumes.");
+        notePaused();
     }
+    showFigure();
 }
 
-// A resized canvas has lost its picture: the frame on it is drawn again at the new size, with the
-// figure's time put back, so that this is no new frame. Before any frame, the start-up figure.
+// The frame on the canvas drawn again, with the figure's time put back, so that this is no new
+// frame: after a resize, which loses the picture, and after a change while paused, which the
+// picture then shows at once. Before any frame, the start-up figure.
 void repaint() {
     const double next = figureTime;
     if (frameShown) figureTime = shownFrameTime;
@@ -100,16 +176,10 @@ void repaint() {
 void tick() {
     scheduled = false;
     if (!wantsFrame() || pageHidden()) return;
-    double now = emscripten_get_now();
-    if (nextFrameAt - now > margin) {  // woken early: a timer set before a change of plan
+    if (emscripten_get_now() < nextFrameAt) {  // a timer set before a change of plan, or early
         schedule();
         return;
     }
-    if (now > nextFrameAt + 0.25)
-        margin = margin + 0.25 < kMostMargin ? margin + 0.25 : kMostMargin;
-    else
-        margin = margin - 0.01 > kLeastMargin ? margin - 0.01 : kLeastMargin;
-    while (now < nextFrameAt) now = emscripten_get_now();
     drawFrame();
     pageFrameShown();
     schedule();
@@ -117,7 +187,7 @@ void tick() {
 
 // A frame starts at its clear: the next one comes a period after the clear has returned, however
 // long a busy machine held the page between the clock's reading and the clear. The space key's
-// frames count too.
+// frames and the redraws count too.
 void frameStarts() {
     nextFrameAt = emscripten_get_now() + period();
 }
@@ -127,49 +197,49 @@ void resume() {
     schedule();
 }
 
-void keepAddress() {
-    pageFigureChanged(freqX, freqY, freqZ, randomizer.state, figureKeys.c_str(), freqGiven);
-}
-
-void webKeyboard(unsigned char key, int x, int y) {
+void webKeyboard(unsigned char key, int, int) {
     if (stopped) return;
+    visitorActed = true;
     if (key == 'q') {
         stopped = true;
         animating = false;
         pageShowNote(
             "Stopped: q quits the viewer, and a page cannot close itself. Reload the page "
             "to start again.");
+        pageStopped();
+        showFigure();
         return;
     }
     if (key == ' ') {
         shownFrameTime = figureTime;
         frameShown = true;
+        keyboard(key, 0, 0);
+        drew(1);
+    } else if (key == 'a') {
+        keyboard(key, 0, 0);
+        if (animating)
+            pageShowNote("");
+        else
+            notePaused();
+    } else {
+        figureKey(key);
+        // What the link says is on the canvas at once, while paused too.
+        if (frameShown && (key == '2' || key == '3' || key == 'z' || key == 'Z' || key == 'r'))
+            repaint();
     }
-    keyboard(key, x, y);
+    showFigure();
     pageFrameShown();
-    if (key == 'r') {
-        // The new frequencies stand in the address; of the keys only the view stays.
-        std::string view;
-        for (char k : figureKeys)
-            if (k == '2' || k == '3' || k == 'z' || k == 'Z') view += k;
-        figureKeys = view;
-        freqGiven = true;
-        keepAddress();
-    } else if (key == '2' || key == '3' || key == 'z' || key == 'Z') {
-        figureKeys += static_cast<char>(key);
-        keepAddress();
-    }
-    if (key == 'a' && animating) pageShowNote("");
     schedule();
 }
 
-// The viewer as it starts, then the address's figure: the state a fresh page would reach.
+// The viewer as it starts, then the address's figure: the state a fresh page would reach. Frames
+// before the one shown, typed as spaces or counted, are added up without being drawn.
 void applyAddress() {
     if (stopped) return;
     double freq[3], seed = 0, frames = -1;
     char keys[4096];
     const int given = pageReadAddress(freq, &seed, keys, sizeof keys, &frames);
-    freqGiven = given & 1;
+    const bool freqGiven = given & 1;
     freqX = freqGiven ? freq[0] : 5.0;
     freqY = freqGiven ? freq[1] : 3.0;
     freqZ = freqGiven ? freq[2] : 7.0;
@@ -180,16 +250,31 @@ void applyAddress() {
     setProjection(zoom);
     randomizer.setSeed(static_cast<uint32_t>(seed));
     pageShowNote("");
-    figureKeys = keys;
+    history.clear();
+    framesDrawn = 0;
+    zoomKeys.clear();
+    zoomBefore.clear();
     frameShown = false;
-    for (const char* k = keys; *k; k++) keyboard(static_cast<unsigned char>(*k), 0, 0);
-    pageShowFrequencies(freqX, freqY, freqZ);
+    visitorActed = false;
+    for (const char* k = keys; *k; k++) {
+        if (*k == '(') {
+            char* end = nullptr;
+            skipFrames(std::strtoull(k + 1, &end, 10));
+            k = end;  // at the count's ')', which the address has checked
+        } else if (*k == ' ') {
+            skipFrames(1);
+        } else {
+            figureKey(static_cast<unsigned char>(*k));
+        }
+    }
     // The keys' a does not hold back the frames asked for; it only leaves the figure paused.
     const bool pausedByKeys = !animating;
     animating = true;
-    framesAsked = given & 2 ? static_cast<long>(frames) : -1;
-    framesToShow = framesAsked >= 0 ? framesAsked + 1 : 1;
-    pauseAtEnd = framesAsked >= 0 || pausedByKeys;
+    const bool framesGiven = given & 2;
+    if (framesGiven) skipFrames(static_cast<uint64_t>(frames));
+    framesToShow = 1;
+    pauseAtEnd = framesGiven || pausedByKeys;
+    showFigure();
     schedule();
 }
 

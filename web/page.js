@@ -3,9 +3,8 @@
 // Everything taken from the address reaches the page as text, never as markup.
 mergeInto(LibraryManager.library, {
   $pageState: {
-    address: null,   // the parsed hash being shown
-    figure: null,    // the figure's own words after the viewer changed them (r and the views)
-    freq: null,      // the figure's frequencies, as the viewer has them
+    address: null,   // the parsed hash the figure started from
+    hash: null,      // the hash that makes the picture on the canvas
     timer: 0,
     channel: null,
   },
@@ -22,7 +21,7 @@ mergeInto(LibraryManager.library, {
   // bytes with its end) and *frames, and returns 1 when freq was given, plus 2 when frames was.
   // A part the page cannot take gets a note and its default; with no good seed a fresh one is
   // chosen and written into the address, so that the address makes the same picture again.
-  pageReadAddress__deps: ['$pageState', '$pageShowAddress'],
+  pageReadAddress__deps: ['$pageState'],
   pageReadAddress: function(freq, seed, keys, capacity, frames) {
     var parsed = orbitrelAddress.parse(window.location.hash);
     var v = parsed.values;
@@ -38,61 +37,56 @@ mergeInto(LibraryManager.library, {
     var typed = v.keys || '';
     if (lengthBytesUTF8(typed) + 1 > capacity) {
       parsed.notes.push('Address part keys: more than ' + (capacity - 1) +
-                        ' keys; the page uses no keys.');
+                        ' characters; the page uses no keys.');
       delete v.keys;
       typed = '';
     }
     pageState.address = parsed;
-    pageState.figure = null;
-    pageState.freq = null;
+    pageState.hash = null;
     if (v.freq) for (var i = 0; i < 3; i++) setValue(freq + 8 * i, v.freq[i], 'double');
     setValue(seed, v.seed, 'double');
     stringToUTF8(typed, keys, capacity);
     setValue(frames, v.frames === undefined ? -1 : v.frames, 'double');
     var notes = document.getElementById('address-notes');
     if (notes) notes.textContent = parsed.notes.join('\n');
-    pageShowAddress();
     return (v.freq ? 1 : 0) | (v.frames !== undefined ? 2 : 0);
   },
 
-  // After r or a change of view: the address becomes the figure's own words (its frequencies,
-  // the generator's state as the seed, the view keys), so that it makes the same figure again.
-  pageFigureChanged__deps: ['$pageState', '$pageShowAddress'],
-  pageFigureChanged: function(fx, fy, fz, seed, keys, freqGiven) {
-    var address = pageState.address;
+  // The picture on the canvas in the tool's words: the address's own frequencies (when it gave
+  // good ones) and seed, with the keys and frames that lead from them to this frame. Shown as the
+  // frame's number, the frequencies, the link and the command; written into the address when
+  // keep is set (the page writes it while the figure moves only when it is copied or hidden).
+  pageShowFigure__deps: ['$pageState', '$pageKeepAddress'],
+  pageShowFigure: function(fx, fy, fz, keys, frames, frame, keep) {
+    var values = pageState.address.values;
     var words = {};
-    if (freqGiven) words.freq = [fx, fy, fz].join(',');
-    words.seed = String(seed);
+    if (values.freq) words.freq = values.freq.join(',');
+    words.seed = String(values.seed);
     var typed = UTF8ToString(keys);
     if (typed !== '') words.keys = typed;
-    if (address && address.values.frames !== undefined) words.frames = String(address.values.frames);
-    pageState.figure = words;
-    pageState.freq = [fx, fy, fz];
-    history.replaceState(null, '', orbitrelAddress.format(words));
-    pageShowAddress();
-  },
-
-  // The frequencies the address's keys have left (r draws new ones).
-  pageShowFrequencies__deps: ['$pageState', '$pageShowAddress'],
-  pageShowFrequencies: function(fx, fy, fz) {
-    pageState.freq = [fx, fy, fz];
-    pageShowAddress();
-  },
-
-  // The frequencies beside the canvas, the link and the export tool's command line.
-  $pageShowAddress__deps: ['$pageState'],
-  $pageShowAddress: function() {
-    var words = pageState.figure || pageState.address.words;
-    var values = pageState.figure ? orbitrelAddress.parse(orbitrelAddress.format(words)).values
-                                  : pageState.address.values;
-    var freq = pageState.freq || values.freq || [5, 3, 7];
-    var figure = document.getElementById('figure');
-    if (figure)
-      figure.textContent = 'Frequencies ' + freq.join(', ') + ' \u00b7 seed ' + values.seed;
-    var command = document.getElementById('command');
-    if (command) command.textContent = orbitrelAddress.command(words);
+    words.frames = String(frames);
+    pageState.hash = orbitrelAddress.format(words);
+    if (keep) pageKeepAddress();
+    var show = function(id, text) {
+      var element = document.getElementById(id);
+      if (element && element.textContent !== text) element.textContent = text;
+    };
+    show('frame-number', 'Frame ' + frame);
+    show('figure', 'Frequencies ' + [fx, fy, fz].join(', ') + ' \u00b7 seed ' + values.seed);
+    show('command', orbitrelAddress.command(words));
     var link = document.getElementById('link');
-    if (link) link.value = window.location.href;
+    if (link) link.value = location.href.replace(/#.*$/, '') + pageState.hash;
+  },
+
+  $pageKeepAddress__deps: ['$pageState'],
+  $pageKeepAddress: function() {
+    if (pageState.hash && location.hash !== pageState.hash)
+      history.replaceState(null, '', pageState.hash);
+  },
+
+  // After q: the page says so, and its controls that need the viewer stop working.
+  pageStopped: function() {
+    if (Module['onViewerStopped']) Module['onViewerStopped']();
   },
 
   // Hands each typed character to a GLUT keyboard callback (and offers the same to the page's
@@ -101,7 +95,7 @@ mergeInto(LibraryManager.library, {
   // which loses the case under Caps Lock and gives 2 for @; the key's text is what a native GLUT
   // reports. Where that text lies outside Latin-1 (the A key on a Cyrillic layout types ф), the
   // physical key stands in: the letter or digit printed on it on a US keyboard.
-  pageListen__deps: ['$pageState'],
+  pageListen__deps: ['$pageState', '$pageKeepAddress'],
   pageListen: function(callback, apply, resume) {
     Module['viewerKey'] = function(character) {
       {{{ makeDynCall('viii', 'callback') }}}(character.charCodeAt(0), 0, 0);
@@ -129,12 +123,17 @@ mergeInto(LibraryManager.library, {
       {{{ makeDynCall('v', 'apply') }}}();
     });
     document.addEventListener('visibilitychange', function() {
-      if (!document.hidden) {{{ makeDynCall('v', 'resume') }}}();
+      if (document.hidden)
+        pageKeepAddress();
+      else
+        {{{ makeDynCall('v', 'resume') }}}();
     });
+    window.addEventListener('pagehide', pageKeepAddress);
     var copy = document.getElementById('copy-link');
     if (copy) copy.addEventListener('click', function() {
       var done = document.getElementById('copy-state');
       var say = function(text) { if (done) done.textContent = text; };
+      pageKeepAddress();
       var href = window.location.href;
       var fallback = function() {
         var link = document.getElementById('link');
@@ -179,8 +178,8 @@ mergeInto(LibraryManager.library, {
     return document.hidden ? 1 : 0;
   },
 
-  // Calls callback after delay ms; with no delay, as soon as the page has shown what was drawn
-  // (a message, which no timer's clamp holds back).
+  // Calls callback after delay ms, in whole milliseconds, never sooner; with no delay, as soon as
+  // the page has shown what was drawn (a message, which no timer's clamp holds back).
   pageSchedule__deps: ['$pageState'],
   pageSchedule: function(callback, delay) {
     var run = function() {
@@ -191,7 +190,7 @@ mergeInto(LibraryManager.library, {
     pageState.timer = 0;
     pageState.channelCallback = null;
     if (delay > 0) {
-      pageState.timer = setTimeout(run, delay);
+      pageState.timer = setTimeout(run, Math.ceil(delay));
       return;
     }
     if (!pageState.channel) {

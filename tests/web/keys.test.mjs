@@ -25,7 +25,7 @@ test('z narrows the field of view by 0.8, and Z widens it again', async () => {
   const before = extent(await page.picture());
   await page.press('z');
   await page.press(' ');
-  await page.waitForFrames(62);
+  await page.waitForFrame(61);
   const zoomed = extent(await page.picture());
   // Around the view's axis, sizes on screen go with 1 / tan(fovy / 2): 45 degrees become 36.
   const expected = Math.tan((22.5 * Math.PI) / 180) / Math.tan((18 * Math.PI) / 180);
@@ -36,7 +36,7 @@ test('z narrows the field of view by 0.8, and Z widens it again', async () => {
               `${axis}: ${before[axis]} became ${zoomed[axis]}, expected a factor ${expected}`);
   await page.press('Z');
   await page.press(' ');
-  await page.waitForFrames(63);
+  await page.waitForFrame(62);
   web.assertLooksLike(await page.picture(), await web.nativeFrame(62, 'perspective'),
                       'frame 62 after z and Z');
   assert.deepEqual(await web.problemsOf(page), []);
@@ -66,9 +66,10 @@ test('space draws exactly one frame while paused', async () => {
   const page = await web.openPaused(s, 60);
   const before = await page.picture();
   await page.press(' ');
-  await page.waitForFrames(62);
+  await page.waitForFrame(61);
   await page.pageTimePasses(100);
-  assert.equal(await page.frames(), 62);
+  assert.equal(await page.frames(), 2);
+  assert.equal(await page.shownFrame(), 61);
   const after = await page.picture();
   assert.ok(!web.identical(before, after), 'the frame shows the figure one step on');
   web.assertLooksLike(after, await web.nativeFrame(61, 'perspective'), 'frame 61 after space');
@@ -84,10 +85,29 @@ test('r draws new frequencies: the next frame is no longer the native one', asyn
   for (let attempt = 0; attempt < 3 && differing < 0.01 * pixels; attempt++) {
     await page.press('r');
     await page.press(' ');
-    await page.waitForFrames(62 + attempt);
+    await page.waitForFrame(61 + attempt);
     differing = web.mismatch(await page.picture(), native, { radius: 1, tolerance: 8 });
   }
   assert.ok(differing >= 0.01 * pixels, `${differing} pixels differ from the native frame 61`);
+  assert.deepEqual(await web.problemsOf(page), []);
+});
+
+test('while paused, the views, zoom and r show at once, at the same frame', async () => {
+  const page = await web.openPaused(s, 30, '&seed=5');
+  let picture = await page.picture();
+  for (const [key, words] of [['2', { keys: '2' }], ['z', { keys: '2z' }], ['3', { keys: 'z' }],
+                              ['Z', {}], ['r', { keys: '(30)r', frames: 0 }]]) {
+    await page.press(key);
+    const now = await page.picture();
+    assert.ok(!web.identical(now, picture), `${key} changed the picture`);
+    assert.equal(await page.shownFrame(), 30, `${key}: no frame on`);
+    web.assertLooksLike(now, await web.nativeExport({ seed: 5, frames: 30, ...words }),
+                        `after ${key}`);
+    picture = now;
+  }
+  const shown = await page.page.$eval('#figure', (e) => e.textContent);
+  assert.doesNotMatch(shown, /^Frequencies 5, 3, 7/, 'r shows its frequencies with its figure');
+  assert.match(await page.note(), /^Paused/);
   assert.deepEqual(await web.problemsOf(page), []);
 });
 
@@ -104,5 +124,9 @@ test('q stops the animation for good and says so on the page', async () => {
   await page.pageTimePasses(300);
   assert.equal(await page.frames(), frames, 'no frame after q, whatever the keys');
   assert.ok(web.identical(picture, await page.picture()), 'the last picture stays');
+  // The buttons say the viewer has stopped; none of them can still do anything.
+  assert.deepEqual(await page.page.$$eval('#controls button[data-key]', (b) => b.map((e) => e.disabled)),
+                   Array(7).fill(true));
+  assert.match(await page.page.$eval('#pause', (e) => e.textContent), /^Stopped/);
   assert.deepEqual(await web.problemsOf(page), []);
 });

@@ -222,6 +222,18 @@ export async function openPage(browser, url, hash = '', options = {}) {
     async waitForFrames(count, timeout = 30000) {
       await page.waitForFunction((n) => window.__orbitrel.clears.length >= n, { timeout }, count);
     },
+    // The number of the frame on the canvas, as the page shows it (frames=N shows frame N).
+    async shownFrame() {
+      const text = await page.$eval('#frame-number', (element) => element.textContent);
+      const match = /^Frame (\d+)$/.exec(text);
+      if (!match) throw new Error(`no frame number shown: '${text}'`);
+      return Number(match[1]);
+    },
+    async waitForFrame(n, timeout = 30000) {
+      await page.waitForFunction(
+        (want) => document.getElementById('frame-number').textContent === `Frame ${want}`,
+        { timeout }, n);
+    },
     // Until the page says it paused.
     async waitForPause(timeout = 30000) {
       await page.waitForFunction(() => /^Paused/.test(document.getElementById('note').textContent),
@@ -356,6 +368,31 @@ export async function nativeExport(words = {}) {
     delete env.DISPLAY;
     await run(required('ORBITREL_NATIVE_EXPORT'), [...args, output], env);
     return readPpm(output);
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+}
+
+// What the command line the page shows writes, pasted into a POSIX shell as it is: the page's
+// quoting, the words and their order all count. The tool is found on PATH under its own name.
+export async function commandPicture(command) {
+  assert.match(command, /^orbitrel-export .* orbitrel\.png$/s);
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'orbitrel-command-'));
+  try {
+    const bin = path.join(work, 'bin');
+    fs.mkdirSync(bin);
+    fs.symlinkSync(path.resolve(required('ORBITREL_NATIVE_EXPORT')), path.join(bin, 'orbitrel-export'));
+    const env = { ...process.env, PATH: `${bin}${path.delimiter}${process.env.PATH}` };
+    delete env.DISPLAY;
+    await new Promise((resolve, reject) => {
+      const child = spawn('sh', ['-c', command], { cwd: work, stdio: ['ignore', 'ignore', 'pipe'], env });
+      let errors = '';
+      child.stderr.on('data', (chunk) => (errors += chunk));
+      child.on('error', reject);
+      child.on('exit', (code) =>
+        code === 0 ? resolve() : reject(new Error(`${command} exited with ${code}: ${errors}`)));
+    });
+    return readPng(path.join(work, 'orbitrel.png'));
   } finally {
     fs.rmSync(work, { recursive: true, force: true });
   }

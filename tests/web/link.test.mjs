@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: MIT
+// The link is the screen: whatever a visitor plays, steps, pauses, zooms or draws anew, in any
+// order, the copied link opened in a fresh page and the command line the page shows both make the
+// picture on the canvas.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import * as web from './support.mjs';
+
+const s = web.session({ before, after });
+
+// Lets the figure run on for a few frames, however busy the machine.
+const play = (frames) => async (page) => {
+  const from = await page.shownFrame();
+  await page.press('a');
+  await page.waitForFrame(from + frames);
+  await page.press('a');
+  await page.waitForPause();
+};
+const keys = (text) => async (page) => {
+  for (const key of text) await page.press(key);
+};
+const wheel = (deltaY) => async (page) => {
+  const box = await (await page.page.$('#canvas')).boundingBox();
+  await page.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.page.mouse.wheel({ deltaY });
+};
+
+// Each row: the link opened first, and what the visitor does on it, in order.
+const sequences = [
+  ['played for a while, then paused', '#seed=1', [async (page) => {
+    await page.waitForFrames(15);
+    await page.press('a');
+    await page.waitForPause();
+  }]],
+  ['stepped on from a paused link', '#freq=5,3,7&seed=1&frames=60', [keys('   ')]],
+  ['top view, steps, r, a step', '#freq=5,3,7&seed=1&frames=60', [keys('2   r ')],
+   '#freq=5,3,7&seed=1&keys=2(64)r&frames=0'],
+  ['view and zoom while paused', '#seed=4&frames=30', [keys('zz2Z3z')]],
+  ['r while paused, then played', '#seed=6&frames=20', [keys('r'), play(7), keys('z')]],
+  ['played, r, played again, zoomed by the wheel', '#seed=8&keys=z&frames=5',
+   [play(4), keys('r'), play(3), wheel(-100), wheel(-100)]],
+  ['a link with a count and r, stepped and drawn anew', '#seed=2&keys=(40)r&frames=5',
+   [keys(' r Z')]],
+  ['zoomed in and straight out again, stepped', '#seed=3&frames=10', [keys('zZZz ')]],
+];
+
+test('after each sequence the copied link and the shown command make the canvas', async () => {
+  for (const [what, hash, steps, expected] of sequences) {
+    const page = await s.open(hash);
+    if (hash.includes('frames=')) await page.waitForPause();
+    for (const step of steps) await step(page);
+    const shown = await page.picture();
+    const frame = await page.shownFrame();
+    await page.page.click('#copy-link');
+    await page.page.waitForFunction(() => document.getElementById('copy-state').textContent !== '');
+    const link = await page.page.evaluate(() => location.href);
+    if (expected) assert.equal(new URL(link).hash, expected, what);
+    assert.equal(await page.page.$eval('#link', (e) => e.value), link, `${what}: the link shown`);
+    const command = await page.page.$eval('#command', (e) => e.textContent);
+    assert.deepEqual(await web.problemsOf(page), [], what);
+    await page.page.close();
+
+    const fresh = await web.openPage(s.browser, link, '');
+    await fresh.waitForPause();
+    assert.equal(await fresh.shownFrame(), frame, `${what}: ${link} at the same frame`);
+    web.assertLooksLike(await fresh.picture(), shown, `${what}: ${link}`);
+    assert.equal(await fresh.page.$eval('#command', (e) => e.textContent), command, what);
+    assert.deepEqual(await web.problemsOf(fresh), [], what);
+    await fresh.page.close();
+    web.assertLooksLike(shown, await web.commandPicture(command), `${what}: ${command}`);
+  }
+});
+
+test('while the figure moves, the address waits for Copy link or a hidden page', async () => {
+  const page = await s.open('#seed=1');
+  await page.waitForFrames(5);
+  const hash = await page.page.evaluate(() => location.hash);
+  await page.waitForFrames(10);
+  assert.equal(await page.page.evaluate(() => location.hash), hash, 'no rewrite every frame');
+  // The command follows the frames, and hiding the page writes the address it names.
+  const other = await s.browser.newPage();
+  await other.bringToFront();
+  await page.page.waitForFunction(() => document.hidden);
+  const written = await page.page.evaluate(() => location.hash);
+  const command = await page.page.$eval('#command', (e) => e.textContent);
+  const frames = /&frames=(\d+)$/.exec(written);
+  assert.ok(frames, written);
+  assert.ok(command.endsWith(`--frames ${frames[1]} orbitrel.png`), `${command} names ${written}`);
+  await other.close();
+  assert.deepEqual(await web.problemsOf(page), []);
+});
