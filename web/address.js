@@ -20,10 +20,21 @@ var orbitrelAddress = (function() {
     return value >= lo && value <= hi ? value : null;
   }
 
-  // A value as a note repeats it: whole up to ECHO characters, else its start and an ellipsis.
+  // A value as a note repeats it, as the tool's messages do: on one line, a control character as
+  // \n, \t or \xHH and a backslash doubled; a mark that would reorder or hide the note's text as
+  // its code point; whole up to ECHO characters, else its start and an ellipsis.
   function echo(text) {
     var chars = Array.from(text);
-    return chars.length > ECHO ? chars.slice(0, ECHO).join('') + '\u2026' : text;
+    var shown = chars.slice(0, ECHO).map(function(c) {
+      var code = c.codePointAt(0);
+      if (c === '\\') return '\\\\';
+      if (c === '\n') return '\\n';
+      if (c === '\t') return '\\t';
+      if (code < 32 || code === 127) return '\\x' + ('0' + code.toString(16)).slice(-2);
+      if (hidden(code)) return keyName(c);
+      return c;
+    }).join('');
+    return chars.length > ECHO ? shown + '\u2026' : shown;
   }
 
   // Outside ASCII a key is named by its code point, which shows whatever the character does to

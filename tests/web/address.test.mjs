@@ -142,6 +142,7 @@ const badParts = [
   ['keys=2q', /keys: 'q' would quit the viewer/],
   ['frames=99999999999', /frames wants a whole number from 0 to 100000000, not '99999999999'/],
   ['freq=0,0,0', /freq wants three whole numbers/],
+  ['freq=1%0A2%5C', /freq wants three whole numbers .* not '1\\n2\\\\'/],
   [`freq=${'7'.repeat(100000)}`, new RegExp(`not '${'7'.repeat(40)}\u2026'; the page uses`)],
   ['colour=red', /'colour' is unknown: the address takes freq, seed, keys and frames/],
   ['frames', /'frames' has no readable value/],

@@ -339,6 +339,25 @@ TEST_F(GlLayerTest, PointsAreDrawnAtTheirSizeTimesThePixelRatio) {
     EXPECT_EQ(pointSizes, (std::vector<float>{8, 2}));
 }
 
+// At a fractional ratio the size rounds to the nearest whole pixel, halves up, and never below 1.
+TEST_F(GlLayerTest, PointSizesRoundToWholePixelsAtFractionalRatios) {
+    const struct {
+        double ratio;
+        float size, pixels;
+    } cases[] = {{1.625, 4, 7}, {1.3, 4, 5}, {1.375, 2, 3}, {1.4, 1, 1}, {0.5, 1, 1}, {2.75, 1, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("ratio " + std::to_string(c.ratio) + ", size " + std::to_string(c.size));
+        SetUp();
+        layerSetPixelRatio(c.ratio);
+        layerPointSize(c.size);
+        layerBegin(GL_POINTS);
+        layerVertex3f(0, 0, 0);
+        layerEnd();
+        layerFlush();
+        EXPECT_EQ(pointSizes, std::vector<float>{c.pixels});
+    }
+}
+
 // The top view's box has faces on its near and far planes; its wide edges stay, as GL keeps them.
 TEST_F(GlLayerTest, WideLinesOnTheNearAndFarPlanesAreKept) {
     // glOrtho(-4, 4, -3, 3, -3, 3), with -1/3 rounded to float as GL stores it.
