@@ -417,6 +417,8 @@ TEST(ExportBackground, TransparentCornersOpaqueFigure) {
     }
     const std::string chunks = runTool({"webpinfo", dir.path("clear.webp")}).out;
     EXPECT_NE(chunks.find("Background color:(ARGB) 00 ff ff ff"), std::string::npos) << chunks;
+    // Without the flag in its header, a decoder may take the file for opaque.
+    EXPECT_NE(chunks.find("Alpha: 1"), std::string::npos) << chunks;
     const std::vector<AlphaImage> frames = readWebpAlphaFrames(dir.path("clear.webp"));
     ASSERT_EQ(frames.size(), 3u);
     for (int k = 0; k < 3; k++) {
