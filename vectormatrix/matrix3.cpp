@@ -3,9 +3,14 @@
 
 #include "check.h"
 #include "matrix_product.h"
+#include "matrix_stores.h"
 #include "rows.h"
 
 #include <cmath>
+
+#if defined(__GNUC__) && defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 cMatrix3::cMatrix3(float v0, float v1, float v2, float v3, float v4, float v5, float v6, float v7,
                    float v8, float v9, float v10, float v11, float v12, float v13, float v14,
@@ -61,12 +66,104 @@ void cMatrix3::orthonormalize() noexcept {
     setColumn(2, cross(tan, norm));
 }
 
-cMatrix3 cMatrix3::transpose() const noexcept {
-    cMatrix3 t;
-    for (int r = 0; r < 4; r++)
-        for (int c = 0; c < 4; c++) t.elements[4 * r + c] = elements[4 * c + r];
-    return t;
+namespace {
+
+VECTORMATRIX_ROWS vectormatrix_stores::Rows transposeRows(const cMatrix3& m) {
+    const float* e = m.elements;
+#if defined(__GNUC__) && defined(__SSE__)
+    // Rows loaded whole and interleaved in registers.
+    const __m128 r0 = _mm_loadu_ps(e), r1 = _mm_loadu_ps(e + 4), r2 = _mm_loadu_ps(e + 8),
+                 r3 = _mm_loadu_ps(e + 12);
+    const __m128 t0 = _mm_unpacklo_ps(r0, r1), t1 = _mm_unpacklo_ps(r2, r3),
+                 t2 = _mm_unpackhi_ps(r0, r1), t3 = _mm_unpackhi_ps(r2, r3);
+    return {{_mm_movelh_ps(t0, t1), _mm_movehl_ps(t1, t0), _mm_movelh_ps(t2, t3),
+             _mm_movehl_ps(t3, t2)}};
+#else
+    using vectormatrix_rows::row;
+    return {{row(e[0], e[4], e[8], e[12]), row(e[1], e[5], e[9], e[13]),
+             row(e[2], e[6], e[10], e[14]), row(e[3], e[7], e[11], e[15])}};
+#endif
 }
+
+VECTORMATRIX_ROWS vectormatrix_stores::Rows inverseRows(const cMatrix3& m) {
+    using namespace vectormatrix_rows;
+    const float* e = m.elements;
+    // The running translations of the three rows side by side: lane i is row i's.
+    Row t = row(0, 0, 0, 0);
+    for (int c = 0; c < 3; c++) {
+        const float shift = e[4 * c + 3];
+        t = t - load(e + 4 * c) * row(shift, shift, shift, shift);
+    }
+    return {{row(e[0], e[4], e[8], t[0]), row(e[1], e[5], e[9], t[1]), row(e[2], e[6], e[10], t[2]),
+             row(0, 0, 0, 1)}};
+}
+
+// The identity with the rotation by angle in the plane of axes i and j, turning i towards j.
+VECTORMATRIX_ROWS vectormatrix_stores::Rows planeRotationRows(float angle, int i, int j) {
+    using vectormatrix_rows::row;
+    const float c = static_cast<float>(std::cos(double(angle)));
+    const float s = static_cast<float>(std::sin(double(angle)));
+    float e[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    e[4 * i + i] = c;
+    e[4 * i + j] = -s;
+    e[4 * j + i] = s;
+    e[4 * j + j] = c;
+    return {{row(e[0], e[1], e[2], e[3]), row(e[4], e[5], e[6], e[7]),
+             row(e[8], e[9], e[10], e[11]), row(e[12], e[13], e[14], e[15])}};
+}
+
+}  // namespace
+
+cMatrix3 cMatrix3::transpose() const noexcept {
+    return vectormatrix_stores::inRows(transposeRows(*this));
+}
+
+cMatrix3 cMatrix3::inverse() const noexcept {
+    return vectormatrix_stores::inRows(inverseRows(*this));
+}
+
+cMatrix3 xRotation(float angle) noexcept {
+    return vectormatrix_stores::inRows(planeRotationRows(angle, 1, 2));
+}
+
+cMatrix3 yRotation(float angle) noexcept {
+    return vectormatrix_stores::inRows(planeRotationRows(angle, 2, 0));
+}
+
+cMatrix3 zRotation(float angle) noexcept {
+    return vectormatrix_stores::inRows(planeRotationRows(angle, 0, 1));
+}
+
+#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
+namespace vectormatrix_stores {
+
+__attribute__((target("avx512f"))) cMatrix3 wholeTranspose(const cMatrix3& m) noexcept {
+    return whole(transposeRows(m));
+}
+
+__attribute__((target("avx512f"))) cMatrix3 wholeInverse(const cMatrix3& m) noexcept {
+    return whole(inverseRows(m));
+}
+
+__attribute__((target("avx512f"))) cMatrix3 wholeXRotation(float angle) noexcept {
+    return whole(planeRotationRows(angle, 1, 2));
+}
+
+__attribute__((target("avx512f"))) cMatrix3 wholeYRotation(float angle) noexcept {
+    return whole(planeRotationRows(angle, 2, 0));
+}
+
+__attribute__((target("avx512f"))) cMatrix3 wholeZRotation(float angle) noexcept {
+    return whole(planeRotationRows(angle, 0, 1));
+}
+
+__attribute__((target("avx512f"))) cMatrix3 wholeProduct(const cMatrix3& a,
+                                                         const cMatrix3& b) noexcept {
+    return vectormatrix_product::avxWhole(a, b);
+}
+
+}  // namespace vectormatrix_stores
+#endif
 
 #if defined(ORBITREL_VECTORMATRIX_AVX_PRODUCT) && defined(__ELF__)
 // The form is chosen once, when the program loads (an indirect function): a call goes straight
@@ -101,51 +198,10 @@ cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b) noexcept {
 }
 #endif
 
-cMatrix3 cMatrix3::inverse() const noexcept {
-    using namespace vectormatrix_rows;
-    const float* e = elements;
-    // The running translations of the three rows side by side: lane i is row i's.
-    Row t = row(0, 0, 0, 0);
-    for (int c = 0; c < 3; c++) {
-        const float shift = e[4 * c + 3];
-        t = t - load(e + 4 * c) * row(shift, shift, shift, shift);
-    }
-    cMatrix3 r;
-    store(r.elements, row(e[0], e[4], e[8], t[0]));
-    store(r.elements + 4, row(e[1], e[5], e[9], t[1]));
-    store(r.elements + 8, row(e[2], e[6], e[10], t[2]));
-    store(r.elements + 12, row(0, 0, 0, 1));
-    return r;
-}
-
 cMatrix3& cMatrix3::operator*=(const cMatrix3& b) noexcept {
     const cMatrix3 product = *this * b;
     copy(product);
     return *this;
-}
-
-// The identity with the rotation by angle in the plane of axes i and j, turning i towards j.
-static cMatrix3 planeRotation(float angle, int i, int j) {
-    const float c = static_cast<float>(std::cos(double(angle)));
-    const float s = static_cast<float>(std::sin(double(angle)));
-    cMatrix3 m;
-    m.elements[4 * i + i] = c;
-    m.elements[4 * i + j] = -s;
-    m.elements[4 * j + i] = s;
-    m.elements[4 * j + j] = c;
-    return m;
-}
-
-cMatrix3 xRotation(float angle) noexcept {
-    return planeRotation(angle, 1, 2);
-}
-
-cMatrix3 yRotation(float angle) noexcept {
-    return planeRotation(angle, 2, 0);
-}
-
-cMatrix3 zRotation(float angle) noexcept {
-    return planeRotation(angle, 0, 1);
 }
 
 cMatrix3 translation(const cVector3& v) noexcept {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "vectormatrix.h"
 
+#include "matrix_stores.h"
 #include "rows.h"
 
 #include <cmath>
@@ -89,30 +90,42 @@ bool fastSinCos(double x, double& sine, double& cosine) {
     return !nearFloatMidpoint(sine) && !nearFloatMidpoint(cosine);
 }
 
+// Rodrigues' form, the axis as stored; the identity for an angle of exactly 0. The rows are
+// chosen one by one, so that they stay in registers.
+VECTORMATRIX_ROWS vectormatrix_stores::Rows rotationRows(const cSpin& spin) {
+    using vectormatrix_rows::row;
+    vectormatrix_rows::Row r0 = row(1, 0, 0, 0), r1 = row(0, 1, 0, 0), r2 = row(0, 0, 1, 0);
+    if (spin.getAngle() != 0) {
+        const double angle = spin.getAngle();
+        double sine, cosine;
+        if (!fastSinCos(angle, sine, cosine)) {
+            sine = std::sin(angle);
+            cosine = std::cos(angle);
+        }
+        const float c = static_cast<float>(cosine);
+        const float s = static_cast<float>(sine);
+        const float t = 1 - c;
+        const cVector3 a = spin.getAxis();
+        const float x = a.x, y = a.y, z = a.z;
+        r0 = row(x * x * t + c, x * y * t - z * s, x * z * t + y * s, 0);
+        r1 = row(x * y * t + z * s, y * y * t + c, y * z * t - x * s, 0);
+        r2 = row(x * z * t - y * s, y * z * t + x * s, z * z * t + c, 0);
+    }
+    return {{r0, r1, r2, row(0, 0, 0, 1)}};
+}
+
 }  // namespace
 
 cMatrix3 rotation(const cSpin& spin) noexcept {
-    using namespace vectormatrix_rows;
-    cMatrix3 m;
-    if (spin.getAngle() == 0) return m;
-    const double angle = spin.getAngle();
-    double sine, cosine;
-    if (!fastSinCos(angle, sine, cosine)) {
-        sine = std::sin(angle);
-        cosine = std::cos(angle);
-    }
-    const float c = static_cast<float>(cosine);
-    const float s = static_cast<float>(sine);
-    const float t = 1 - c;
-    const cVector3 a = spin.getAxis();
-    const float x = a.x, y = a.y, z = a.z;
-    float* e = m.elements;
-    store(e, row(x * x * t + c, x * y * t - z * s, x * z * t + y * s, 0));
-    store(e + 4, row(x * y * t + z * s, y * y * t + c, y * z * t - x * s, 0));
-    store(e + 8, row(x * z * t - y * s, y * z * t + x * s, z * z * t + c, 0));
-    store(e + 12, row(0, 0, 0, 1));
-    return m;
+    return vectormatrix_stores::inRows(rotationRows(spin));
 }
+
+#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
+__attribute__((target("avx512f"))) cMatrix3 vectormatrix_stores::wholeRotation(
+    const cSpin& spin) noexcept {
+    return whole(rotationRows(spin));
+}
+#endif
 
 cMatrix3 rotationBetween(const cVector3& from, const cVector3& to) noexcept {
     const float angle = angleBetween(from, to);

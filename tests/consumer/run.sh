@@ -13,7 +13,8 @@
 #   g++ and clang++ at -O0, -O2 and -O3, with Debian's default x87 maths and with SSE2 maths;
 # - beside each table, the viewer's ribbon (tests/consumer/figure_hash.cpp) must hash to its
 #   constant;
-# - so must the table built for Haswell (fused multiply-add; under qemu on a CPU without it), and
+# - so must the table built for AVX-512 (where the CPU has it), for Haswell (fused multiply-add;
+#   under qemu on a CPU without it), and
 #   with the plain forms of other targets (ORBITREL_VECTORMATRIX_PORTABLE), with either compiler.
 set -euo pipefail
 build=$1 reference=$2
@@ -62,7 +63,7 @@ test ! -e "$work/root/usr/bin/orbitrel"  # a library-only build installs no view
 # functions it declares in vectormatrix_detail.
 api='^(c(Vector3|Matrix3|Spin|Line|Randomizer)::|vectormatrix_detail::[A-Za-z]+\(|'
 api+='(distance|angleBetween|randomDirection|[xyz]Rotation|translation|scaling|rotation|rotationBetween)\(|'
-api+='operator(\*|<<|>>)\()'
+api+='operator(\*|<<|>>)\(|orbitrel_vectormatrix_whole_[A-Za-z]+$)'
 for library in vectormatrix randomizer; do
     exported=$(nm -D --defined-only -C "$work/root/usr/$libdir/lib$library.so.0" | cut -d' ' -f3-)
     [[ -n $exported ]] || { echo "lib$library.so.0 exports nothing"; exit 1; }
@@ -101,6 +102,9 @@ for compiler in g++ clang++; do
     done
     # Fused multiply-add whatever this CPU has: the header's fences against it must hold. And the
     # plain forms other targets get, whose guard against dropped float rounding GCC's -O2 needs.
+    # Built for AVX-512, whose callers reach the entry points that store matrices whole (only
+    # built, not run, on a CPU without it).
+    combinations+=("static $compiler -O2 -march=skylake-avx512" "shared $compiler -O3 -march=skylake-avx512")
     for contract in "" -ffp-contract=fast; do
         combinations+=("static $compiler -O2 -march=haswell $contract")
         for arch in "" -march=haswell; do
@@ -114,7 +118,9 @@ check() {  # check "static|shared|i386 COMPILER FLAGS..."; prints nothing when t
     [[ $linking == i386 ]] && flags=$flags32
     # shellcheck disable=SC2086  # the combination and the flags are meant to split
     $command -std=c++17 "$source/bits.cpp" -o "$work/bits$name" $flags
-    if [[ $command == *-march=haswell* ]] && ! grep -qw fma /proc/cpuinfo; then
+    if [[ $command == *avx512* ]] && ! grep -qw avx512f /proc/cpuinfo; then
+        return 0
+    elif [[ $command == *-march=haswell* ]] && ! grep -qw fma /proc/cpuinfo; then
         qemu-x86_64-static -cpu Haswell-noTSX "$work/bits$name" > "$work/bits$name.txt" 2>/dev/null
     else
         "$work/bits$name" > "$work/bits$name.txt"

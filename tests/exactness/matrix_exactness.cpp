@@ -3,7 +3,9 @@
 // bit against the plain element-by-element formulas they replaced (kept below as they were), on
 // random matrices: elements of any magnitude with the specials now and then, and rigid motions.
 // The product is checked in each of its forms, the one this CPU gets and, beside it, the 16-byte
-// rows and (where the CPU has AVX) the 32-byte ones.
+// rows and (where the CPU has AVX) the 32-byte ones; the transpose and the rotation matrices
+// beside the product and the inverse; and where the CPU has AVX-512, the entry points that store
+// each of them whole, as callers built for AVX-512 get them.
 // Every number must have the same bits; a NaN must come out where the plain formulas give one,
 // and the NaNs whose sign or payload differ are counted apart.
 //
@@ -13,6 +15,7 @@
 #include "exactness.h"
 
 #include <matrix_product.h>
+#include <matrix_stores.h>
 #include <vectormatrix.h>
 
 #include <atomic>
@@ -59,6 +62,42 @@ void inverse(const cMatrix3& m, float* r) {
         }
         r[4 * row + 3] = t;
     }
+}
+
+void transpose(const cMatrix3& m, float* t) {
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++) t[4 * r + c] = m.elements[4 * c + r];
+}
+
+// The identity with the rotation by angle in the plane of axes i and j, turning i towards j.
+void planeRotation(float angle, int i, int j, float* e) {
+    identity(e);
+    const float c = static_cast<float>(std::cos(double(angle)));
+    const float s = static_cast<float>(std::sin(double(angle)));
+    e[4 * i + i] = c;
+    e[4 * i + j] = -s;
+    e[4 * j + i] = s;
+    e[4 * j + j] = c;
+}
+
+// Rodrigues' form with the runtime's sine and cosine, the axis as stored.
+void rotation(const cSpin& spin, float* e) {
+    identity(e);
+    const float angle = spin.getAngle();
+    if (angle == 0) return;
+    const float c = static_cast<float>(std::cos(double(angle)));
+    const float s = static_cast<float>(std::sin(double(angle)));
+    const float t = 1 - c;
+    const float x = spin.getAxis().x, y = spin.getAxis().y, z = spin.getAxis().z;
+    e[0] = x * x * t + c;
+    e[1] = x * y * t - z * s;
+    e[2] = x * z * t + y * s;
+    e[4] = x * y * t + z * s;
+    e[5] = y * y * t + c;
+    e[6] = y * z * t - x * s;
+    e[8] = x * z * t - y * s;
+    e[9] = y * z * t + x * s;
+    e[10] = z * z * t + c;
 }
 
 }  // namespace plain
@@ -133,11 +172,16 @@ int main(int argc, char** argv) {
     float id[16];
     plain::identity(id);
     int differ = same(cMatrix3().elements, id) ? 0 : 1;
-    Count products, inverses;
+    Count products, inverses, transposes, rotations, stores;
 #ifdef ORBITREL_VECTORMATRIX_AVX_PRODUCT
     const bool avx = vectormatrix_product::hasAvx();
 #else
     const bool avx = false;
+#endif
+#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
+    const bool avx512 = vectormatrix_stores::hasAvx512();
+#else
+    const bool avx512 = false;
 #endif
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; t++) {
@@ -155,17 +199,77 @@ int main(int argc, char** argv) {
 #ifdef ORBITREL_VECTORMATRIX_AVX_PRODUCT
                 if (avx) products.compare(vectormatrix_product::avxRows(a, b).elements, want);
 #endif
+#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
+                if (avx512) {
+                    products.compare(vectormatrix_product::avxWhole(a, b).elements, want);
+                    products.compare(vectormatrix_stores::wholeProduct(a, b).elements, want);
+                }
+#endif
                 plain::inverse(a, want);
                 inverses.compare(a.inverse().elements, want);
+#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
+                if (avx512) inverses.compare(vectormatrix_stores::wholeInverse(a).elements, want);
+#endif
+                plain::transpose(a, want);
+                transposes.compare(a.transpose().elements, want);
+#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
+                if (avx512)
+                    transposes.compare(vectormatrix_stores::wholeTranspose(a).elements, want);
+#endif
+                // Both ways a result leaves the library, on any 16 floats.
+                vectormatrix_stores::Rows rows;
+                for (int r = 0; r < 4; r++)
+                    rows.row[r] = vectormatrix_rows::load(a.elements + 4 * r);
+                stores.compare(vectormatrix_stores::inRows(rows).elements, a.elements);
+#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
+                if (avx512) stores.compare(vectormatrix_stores::whole(rows).elements, a.elements);
+#endif
+                // Rotations by angles of every magnitude, about axes of any kind.
+                const float angle = i % 4 == 0 ? anyFloat(rng) : b.elements[i % 16];
+                const cSpin spin(angle, cVector3(b.elements[0], b.elements[5], b.elements[10]));
+                const cMatrix3 xs = xRotation(angle), ys = yRotation(angle), zs = zRotation(angle),
+                               spun = rotation(spin);
+                const cMatrix3* forms[][4] = {{&xs, &ys, &zs, &spun}, {&xs, &ys, &zs, &spun}};
+#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
+                using namespace vectormatrix_stores;
+                const cMatrix3 xw = avx512 ? wholeXRotation(angle) : xs,
+                               yw = avx512 ? wholeYRotation(angle) : ys,
+                               zw = avx512 ? wholeZRotation(angle) : zs,
+                               spunWhole = avx512 ? wholeRotation(spin) : spun;
+                forms[1][0] = &xw;
+                forms[1][1] = &yw;
+                forms[1][2] = &zw;
+                forms[1][3] = &spunWhole;
+#endif
+                for (const auto& form : forms) {
+                    plain::planeRotation(angle, 1, 2, want);
+                    rotations.compare(form[0]->elements, want);
+                    plain::planeRotation(angle, 2, 0, want);
+                    rotations.compare(form[1]->elements, want);
+                    plain::planeRotation(angle, 0, 1, want);
+                    rotations.compare(form[2]->elements, want);
+                    plain::rotation(spin, want);
+                    rotations.compare(form[3]->elements, want);
+                }
             }
         });
     }
     for (std::thread& w : workers) w.join();
-    std::printf("product forms: %s; ", avx ? "16-byte rows and AVX" : "16-byte rows");
-    std::printf("identity: %s; %" PRIu64 " pairs: %" PRIu64 " products and %" PRIu64
-                " inverses with a different number, %" PRIu64 " and %" PRIu64
-                " with another NaN in the same place\n",
+    std::printf("product forms: %s; stores: %s; ",
+                avx512 ? "16-byte rows, AVX and AVX-512"
+                : avx  ? "16-byte rows and AVX"
+                       : "16-byte rows",
+                avx512 ? "16-byte rows and AVX-512" : "16-byte rows");
+    std::printf("identity: %s; %" PRIu64 " pairs: %" PRIu64 " products, %" PRIu64
+                " inverses, %" PRIu64 " transposes, %" PRIu64 " rotations and %" PRIu64
+                " stores with a different number; %" PRIu64 " products, %" PRIu64
+                " inverses and %" PRIu64 " rotations with another NaN in the same place\n",
                 differ ? "differs" : "same", pairs, products.numbers.load(),
-                inverses.numbers.load(), products.nans.load(), inverses.nans.load());
-    return differ == 0 && products.numbers == 0 && inverses.numbers == 0 ? 0 : 1;
+                inverses.numbers.load(), transposes.numbers.load(), rotations.numbers.load(),
+                stores.numbers.load(), products.nans.load(), inverses.nans.load(),
+                rotations.nans.load());
+    const bool exact = products.numbers == 0 && inverses.numbers == 0 && transposes.numbers == 0 &&
+                       rotations.numbers == 0 && stores.numbers == 0 && transposes.nans == 0 &&
+                       stores.nans == 0;
+    return differ == 0 && exact ? 0 : 1;
 }

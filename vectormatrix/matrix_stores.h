@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// How a matrix the library returns leaves it: four 16-byte rows, or one 64-byte store. A caller
+// copies the result with loads as wide as its own flags allow, and a load is forwarded from the
+// store buffer only from one store that covers it: a load that spans several narrower stores
+// waits until they have left it. A caller built for AVX-512 copies 64 bytes at a time, and the
+// header sends its calls to entry points that store the result whole. Other callers copy 16 or
+// 32 bytes at a time, and on AMD's Zen 4 such loads are not forwarded from a 64-byte store: they
+// keep the rows. The 64-byte form is compiled for AVX-512 alone, so that the library stays
+// generic x86; only callers built for AVX-512, which run on such a CPU, reach it.
+#ifndef ORBITREL_VECTORMATRIX_MATRIX_STORES_H
+#define ORBITREL_VECTORMATRIX_MATRIX_STORES_H
+
+#include "rows.h"
+#include "vectormatrix.h"
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__ELF__)
+#define ORBITREL_VECTORMATRIX_WHOLE_STORE 1
+#include <immintrin.h>
+#endif
+
+// The rows of a result are built inline in each form, so that they stay in registers.
+#if defined(__GNUC__)
+#define VECTORMATRIX_ROWS inline __attribute__((always_inline))
+#else
+#define VECTORMATRIX_ROWS inline
+#endif
+
+namespace vectormatrix_stores {
+
+/// The four rows of a matrix, row 0 first, each computed in a register.
+struct Rows {
+    vectormatrix_rows::Row row[4];
+};
+
+/// The matrix of the rows, stored 16 bytes at a time.
+inline cMatrix3 inRows(const Rows& r) noexcept {
+    cMatrix3 m;
+    for (int i = 0; i < 4; i++) {
+        vectormatrix_rows::Row row = r.row[i];
+#if defined(__GNUC__) && defined(__SSE__)
+        // Held in a register, so that a constant row is not stored as two 8-byte halves.
+        __asm__("" : "+x"(row));
+#endif
+        vectormatrix_rows::store(m.elements + 4 * i, row);
+    }
+    return m;
+}
+
+#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
+/// Whether this CPU and its operating system run AVX-512.
+inline bool hasAvx512() noexcept {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f");
+}
+
+/// The matrix of rows 0 and 1 (low) and rows 2 and 3 (high), in one 64-byte store.
+__attribute__((target("avx512f"))) inline cMatrix3 whole(__m256 low, __m256 high) noexcept {
+    cMatrix3 m;
+    // The masked insert with every lane taken: the plain one starts from an undefined register,
+    // which GCC 12 reports as uninitialized.
+    const __m512d lowHalf = _mm512_castpd256_pd512(_mm256_castps_pd(low));
+    const __m512d both =
+        _mm512_mask_insertf64x4(lowHalf, __mmask8(0xff), lowHalf, _mm256_castps_pd(high), 1);
+    _mm512_storeu_ps(m.elements, _mm512_castpd_ps(both));
+    return m;
+}
+
+/// The matrix of the rows, in one 64-byte store.
+__attribute__((target("avx512f"))) inline cMatrix3 whole(const Rows& r) noexcept {
+    return whole(_mm256_set_m128(r.row[1], r.row[0]), _mm256_set_m128(r.row[3], r.row[2]));
+}
+#endif
+
+}  // namespace vectormatrix_stores
+
+#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
+/// The entry points of the header's callers built for AVX-512 (vectormatrix.h names them by
+/// these labels): the same results as the public functions, in one 64-byte store.
+namespace vectormatrix_stores {
+VECTORMATRIX_API cMatrix3 wholeProduct(const cMatrix3& a, const cMatrix3& b) noexcept
+    __asm__("orbitrel_vectormatrix_whole_product");
+VECTORMATRIX_API cMatrix3 wholeInverse(const cMatrix3& m) noexcept
+    __asm__("orbitrel_vectormatrix_whole_inverse");
+VECTORMATRIX_API cMatrix3 wholeTranspose(const cMatrix3& m) noexcept
+    __asm__("orbitrel_vectormatrix_whole_transpose");
+VECTORMATRIX_API cMatrix3 wholeXRotation(float angle) noexcept
+    __asm__("orbitrel_vectormatrix_whole_xRotation");
+VECTORMATRIX_API cMatrix3 wholeYRotation(float angle) noexcept
+    __asm__("orbitrel_vectormatrix_whole_yRotation");
+VECTORMATRIX_API cMatrix3 wholeZRotation(float angle) noexcept
+    __asm__("orbitrel_vectormatrix_whole_zRotation");
+VECTORMATRIX_API cMatrix3 wholeRotation(const cSpin& spin) noexcept
+    __asm__("orbitrel_vectormatrix_whole_rotation");
+}  // namespace vectormatrix_stores
+#endif
+
+#endif
