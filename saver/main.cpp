@@ -136,27 +136,34 @@ int main(int argc, char** argv) {
     int64_t nextCycle = cycle > 0 ? next + cycle : 0;
     FrameRate rate;
     int ended = 0;
+    bool resized = false;
     while (!ended) {
         const SurfaceEvents events = takeSurfaceEvents();
         if (events.gone) break;
         int64_t now = nanoseconds(CLOCK_MONOTONIC);
-        if (events.resized) {
+        if (resized || events.resized) {
             reshape(surfaceWidth(), surfaceHeight());
             next = now;  // the new size at once, not a stretched old frame
+            resized = false;
+        }
+        if (nextCycle && now >= nextCycle) {
+            keyboard('r', 0, 0);
+            nextCycle += cycle * ((now - nextCycle) / cycle + 1);
+            next = now;  // the new figure at once, however long the delay
         }
         if (now >= next) {
-            if (nextCycle && now >= nextCycle) {
-                keyboard('r', 0, 0);
-                nextCycle += cycle * ((now - nextCycle) / cycle + 1);
-            }
             // The deadline is taken before the frame, as the viewer takes it.
             next = now + delay;
             display();
             if (o.fps) rate.frame(now);
             now = nanoseconds(CLOCK_MONOTONIC);
         }
-        if (takeSurfaceEvents().gone) break;
-        const int64_t wait = next > now ? next - now : 0;
+        // Events read while the frame was drawn wait in Xlib's queue, not on the connection.
+        const SurfaceEvents meanwhile = takeSurfaceEvents();
+        if (meanwhile.gone) break;
+        resized = meanwhile.resized;
+        const int64_t due = nextCycle && nextCycle < next ? nextCycle : next;
+        const int64_t wait = resized || due <= now ? 0 : due - now;
         const timespec timeout = {time_t(wait / 1000000000), long(wait % 1000000000)};
         pollfd fds[2] = {{surfaceConnection(), POLLIN, 0}, {signals, POLLIN, 0}};
         if (ppoll(fds, 2, &timeout, nullptr) > 0 && (fds[1].revents & POLLIN)) {

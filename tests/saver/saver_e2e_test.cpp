@@ -118,6 +118,19 @@ TEST(SaverEndToEnd, SeedAndViewChooseTheFigure) {
                         "-seed 42 -view 2");
 }
 
+// A cycle draws new frequencies as r does and shows them at once, whatever the delay: frame 1
+// is the exported frame after a space (frame 0, the given figure) and r.
+TEST(SaverEndToEnd, CycleDrawsANewFigure) {
+    XServer server;
+    TestWindow window(server.display(), 400, 300);
+    Saver saver(server, {"-window-id", window.hex(), "-freq", "5,3,7", "-seed", "42", "-cycle", "1",
+                         "-delay", "60000000"});
+    saver.expectPicture(window.id, exportedFrame(400, 300, 0), "the given figure");
+    saver.expectPicture(
+        window.id, exportedFrame(400, 300, 0, {"--freq", "5,3,7", "--seed", "42", "--keys", " r"}),
+        "after a cycle", 1);
+}
+
 struct Ending {
     const char* what;
     int signal;  // 0: the window is destroyed

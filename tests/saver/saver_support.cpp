@@ -23,8 +23,9 @@ Saver::Saver(const XServer& s, const std::vector<std::string>& args,
           }()),
       server(s) {}
 
-void Saver::expectPicture(XWindow window, const Image& expected, const std::string& what) {
-    ASSERT_TRUE(frames.waitBeyond(0)) << what << ": no frame";
+void Saver::expectPicture(XWindow window, const Image& expected, const std::string& what,
+                          uint64_t frame) {
+    ASSERT_TRUE(frames.waitBeyond(frame)) << what << ": no frame " << frame;
     expectWindowShows(server.display(), window, expected, what);
 }
 

@@ -19,8 +19,9 @@ struct Saver {
           const std::vector<std::string>& env = {});
 
     /// Grabs the window until its picture is the expected one; fails the test, saying what
-    /// differs, when none has come within 20 s of the first frame.
-    void expectPicture(XWindow window, const Image& expected, const std::string& what);
+    /// differs, when none has come within 20 s of frame number frame.
+    void expectPicture(XWindow window, const Image& expected, const std::string& what,
+                       uint64_t frame = 0);
 };
 
 /// Grabs the window until its picture is the expected one; fails the test, saying what differs,
