@@ -15,10 +15,23 @@ set(ORBITREL_INSTALL_RUN_PATHS OFF)
 set(loader_dirs ${CMAKE_PLATFORM_IMPLICIT_LINK_DIRECTORIES} ${CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES})
 if(BUILD_SHARED_LIBS AND NOT CMAKE_INSTALL_FULL_LIBDIR IN_LIST loader_dirs)
     set(ORBITREL_INSTALL_RUN_PATHS ON)
-    file(RELATIVE_PATH bin_to_lib /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
-    # Programs are made after this; each library sets its own below.
+    # Programs made after this, installed into bindir, unless orbitrel_install_run_path names
+    # another place; each library sets its own below.
+    file(RELATIVE_PATH bin_to_lib ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
     set(CMAKE_INSTALL_RPATH "$ORIGIN/${bin_to_lib}")
 endif()
+
+# orbitrel_install_run_path(TARGET DESTINATION): TARGET, installed into DESTINATION (as
+# install() takes it) rather than bindir, finds the libraries from there.
+function(orbitrel_install_run_path target destination)
+    if(ORBITREL_INSTALL_RUN_PATHS)
+        if(NOT IS_ABSOLUTE ${destination})
+            set(destination ${CMAKE_INSTALL_PREFIX}/${destination})
+        endif()
+        file(RELATIVE_PATH to_lib ${destination} ${CMAKE_INSTALL_FULL_LIBDIR})
+        set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${to_lib}")
+    endif()
+endfunction()
 
 function(orbitrel_library name)
     add_library(${name} ${ARGN})

@@ -11,6 +11,7 @@ list(APPEND components saver)
 set(saver_libexec ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
 
 install(TARGETS orbitrel-saver RUNTIME DESTINATION ${saver_libexec} COMPONENT saver)
+orbitrel_install_run_path(orbitrel-saver ${saver_libexec})
 install(FILES ${packaging_dir}/screensaver/orbitrel-saver.xml
     DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config COMPONENT saver)
 install(FILES ${packaging_dir}/screensaver/orbitrel-saver.desktop

@@ -38,7 +38,10 @@ cmake --install "$work/shared-build" --prefix "$home" >/dev/null
 "$source/consume.sh" "$work/shared-consumer" "$home"
 env -u LD_LIBRARY_PATH -u DISPLAY "$home/bin/orbitrel-export" --frames 1 --size 64x48 "$work/shared.ppm"
 [[ $(head -c 2 "$work/shared.ppm") == P6 ]] || { echo "the installed orbitrel-export wrote no picture"; exit 1; }
-for program in "$home"/bin/*; do
+programs=0
+while IFS= read -r program; do
+    [[ $(head -c 4 "$program") == $'\x7fELF' ]] || continue
+    programs=$((programs + 1))
     loaded=$(env -u LD_LIBRARY_PATH ldd "$program" |
         sed -n 's/^\s*lib\(vectormatrix\|randomizer\)\.so\.0 => \(.*\) (0x[0-9a-f]*)$/\2/p')
     [[ $(wc -l <<<"$loaded") -eq 2 ]] || { echo "$program does not load both shared libraries"; exit 1; }
@@ -46,7 +49,8 @@ for program in "$home"/bin/*; do
         [[ $(dirname "$(realpath "$path")") == $(realpath "$home/lib") ]] ||
             { echo "$program loads $path, not the one in $home/lib"; exit 1; }
     done <<<"$loaded"
-done
+done < <(find "$home" -type f -perm -u+x -not -name '*.so*')
+[[ $programs -ge 2 ]] || { echo "the home install holds $programs programs, not the viewer's"; exit 1; }
 
 cmake -S "$project" -B "$work/system-build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DBUILD_SHARED_LIBS=ON -DORBITREL_VIEWER=OFF -DORBITREL_TESTS=OFF >/dev/null
