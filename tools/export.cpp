@@ -111,31 +111,11 @@ void writeStill(const ExportOptions& o, PendingOutput& out) {
 }
 
 void writeVector(const ExportOptions& o, FILE* file, const std::string& name) {
-    const GLint format = o.format == Format::svg   ? GL2PS_SVG
-                         : o.format == Format::pdf ? GL2PS_PDF
-                                                   : GL2PS_EPS;
     const int width = pixelWidth(o), height = pixelHeight(o);
-    const std::vector<WindowPrimitive> shown =
-        visiblePrimitives(recordFrame(display), width, height);
-    GLint state = GL2PS_OVERFLOW;
-    for (GLint buffer = 1 << 22; state == GL2PS_OVERFLOW && buffer <= 1 << 28; buffer *= 2) {
-        // A retry draws the same primitives again into a larger feedback buffer.
-        std::rewind(file);
-        if (ftruncate(fileno(file), 0) != 0)
-            fail("cannot write " + shownName(name) + ": " + std::strerror(errno));
-        // Already in the order to draw them.
-        gl2psBeginPage(
-            "Orbitrel", kProgram, nullptr, format, GL2PS_NO_SORT,
-            (o.transparent ? 0 : GL2PS_DRAW_BACKGROUND) | GL2PS_USE_CURRENT_VIEWPORT | GL2PS_SILENT,
-            GL_RGBA, 0, nullptr, 0, 0, 0, buffer, file, name.c_str());
-        drawInWindowCoordinates(shown, width, height);
-        state = gl2psEndPage();
-    }
-    if (state != GL2PS_SUCCESS && state != GL2PS_NO_FEEDBACK)
-        fail("cannot draw the vector picture (gl2ps status " + std::to_string(state) + ")");
-    if (std::ferror(file)) fail("cannot write " + shownName(name) + ": " + std::strerror(errno));
-    const std::string stamped = stampCreationDate(file);
-    if (!stamped.empty()) fail("cannot write " + shownName(name) + ": " + stamped);
+    const std::string error =
+        writeVectorPicture(file, o.format, o.transparent, kProgram,
+                           visiblePrimitives(recordFrame(display), width, height), width, height);
+    if (!error.empty()) fail("cannot write " + shownName(name) + ": " + error);
 }
 
 /// Captures count frames into the writer through the pipeline; the first failure, or "".

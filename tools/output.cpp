@@ -149,6 +149,10 @@ std::string copyInto(FILE* file, int to) {
 
 }  // namespace
 
+std::string writeError(FILE* out) {
+    return std::ferror(out) ? std::string("write failed: ") + std::strerror(errno) : "";
+}
+
 void guardStandardStreams() {
     for (int fd = 0; fd <= 2; fd++)
         if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {

@@ -11,6 +11,9 @@
 #include <map>
 #include <string>
 
+/// What went wrong with the writes to out so far ("write failed: " and the reason), or "".
+std::string writeError(FILE* out);
+
 /// Opens /dev/null on any of descriptors 0 to 2 that is closed, so that no file the run opens
 /// becomes standard output or error.
 void guardStandardStreams();

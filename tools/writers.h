@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Pictures and movies of captured frames, written to an open file or through ffmpeg.
+// Pictures and movies of captured frames, written to an open file or through ffmpeg: one file
+// a kind of output (still.cpp, vector.cpp, gif.cpp, webp.cpp, video.cpp), the checked writes
+// and the output's commit in output.cpp.
 #ifndef ORBITREL_EXPORT_WRITERS_H
 #define ORBITREL_EXPORT_WRITERS_H
 
 #include "options.h"
+#include "visible.h"
 
 #include <cstdio>
 #include <memory>
@@ -28,6 +31,12 @@ std::string writePpm(FILE* out, const Picture& picture);
 /// wrong, or "".
 std::string stampCreationDate(FILE* out);
 
+/// The primitives, in window coordinates and in the order to paint them, as an SVG, PDF or EPS
+/// page of width by height, written by gl2ps from GL's feedback (so a GL context must be
+/// current) and stamped with the creation date as above. Returns what went wrong, or "".
+std::string writeVectorPicture(FILE* file, Format format, bool transparent, const char* producer,
+                               const std::vector<WindowPrimitive>& shown, int width, int height);
+
 /// Frames of one size, added in order, each shown for 20 ms.
 class MovieWriter {
   public:
@@ -37,10 +46,20 @@ class MovieWriter {
     virtual std::string finish() = 0;
 };
 
-/// An animated GIF or WebP written to out, or a WebM or MP4 video that ffmpeg writes to path,
-/// its colour at the quality given.
-std::unique_ptr<MovieWriter> openMovie(Format format, FILE* out, const std::string& path, int width,
-                                       int height, std::string& error,
-                                       Quality quality = Quality::standard);
+/// An animated GIF or WebP written to out; each null, with the error, when it cannot start.
+std::unique_ptr<MovieWriter> openGif(FILE* out, int width, int height, std::string& error);
+std::unique_ptr<MovieWriter> openWebp(FILE* out, int width, int height, std::string& error);
+/// A WebM or MP4 video that ffmpeg writes to path, its colour at the quality given.
+std::unique_ptr<MovieWriter> openVideo(Format format, const std::string& path, int width,
+                                       int height, Quality quality, std::string& error);
+
+/// The movie writer of the format: to out, or, for a video, through ffmpeg to path.
+inline std::unique_ptr<MovieWriter> openMovie(Format format, FILE* out, const std::string& path,
+                                              int width, int height, std::string& error,
+                                              Quality quality = Quality::standard) {
+    if (format == Format::gif) return openGif(out, width, height, error);
+    if (format == Format::webp) return openWebp(out, width, height, error);
+    return openVideo(format, path, width, height, quality, error);
+}
 
 #endif
