@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The GL layer of the web build. Every primitive is buffered with the colour current at each
-// vertex, taken apart into independent triangles or lines with one colour per vertex (the only form
-// the emulation draws correctly) and carried to clip space with the matrices current at its end.
-// The frame's primitives then go to the emulation in a few draws, one per run of triangles, lines
-// or points in the order they came: primitives that share vertices at equal depth keep their order,
+// vertex, taken apart into independent triangles or lines with one colour per vertex and carried to
+// clip space with the matrices current at its end, which the layer keeps. The frame's primitives
+// then go to WebGL in a few draws of one buffer and one shader, one per run of triangles, lines or
+// points in the order they came: primitives that share vertices at equal depth keep their order,
 // which decides who wins under GL_LESS.
 #define ORBITREL_GL_LAYER_IMPLEMENTATION
 #include "gl_layer.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -18,7 +20,7 @@ struct Vertex {
     GLfloat r, g, b;
 };
 
-// As the emulation reads it from the client arrays: position in clip space, then colour.
+// As the shader reads it from the buffer: position in clip space, then colour.
 struct ClipVertex {
     GLfloat x, y, z, w;
     GLfloat r, g, b, a;
@@ -40,8 +42,19 @@ std::vector<ClipVertex> batch;  // the draw being gathered
 GLenum batchMode = GL_TRIANGLES;
 GLfloat batchPointSize = 1;  // in device pixels, for a run of points
 void (*clearHook)() = nullptr;
-GLint viewport[4];  // as last read; read again in each run
-bool viewportKnown = false;
+GLint viewport[4] = {0, 0, 640, 480};
+
+using Matrix = std::array<GLfloat, 16>;
+constexpr Matrix kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+std::vector<Matrix> modelviewStack(1, kIdentity), projectionStack(1, kIdentity);
+
+std::vector<Matrix>& stack() {
+    return matrixMode == GL_PROJECTION ? projectionStack : modelviewStack;
+}
+
+// The shader, the buffer and where the shader's inputs are.
+GLuint program = 0, buffer = 0;
+GLint pointSizeAt = -1;
 
 Vertex shaded(const Vertex& v, const Vertex& provoking) {
     if (shadeModel != GL_FLAT) return v;
@@ -133,15 +146,69 @@ Clip mix(const Clip& a, const Clip& b, double s) {
 
 // The current modelview and projection matrices multiplied, column by column, in double.
 void currentTransform(double mvp[16]) {
-    GLfloat modelview[16], projection[16];
-    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    const Matrix& modelview = modelviewStack.back();
+    const Matrix& projection = projectionStack.back();
     for (int c = 0; c < 4; c++)
         for (int r = 0; r < 4; r++) {
             double sum = 0;
             for (int k = 0; k < 4; k++) sum += double(projection[k * 4 + r]) * modelview[c * 4 + k];
             mvp[c * 4 + r] = sum;
         }
+}
+
+// Positions come in clip space and colours per vertex; points take the run's size.
+const char* const kVertexShader =
+    "attribute vec4 position;\n"
+    "attribute vec4 colour;\n"
+    "uniform float pointSize;\n"
+    "varying vec4 shade;\n"
+    "void main() {\n"
+    "    gl_Position = position;\n"
+    "    gl_PointSize = pointSize;\n"
+    "    shade = colour;\n"
+    "}\n";
+const char* const kFragmentShader =
+    "precision mediump float;\n"
+    "varying vec4 shade;\n"
+    "void main() {\n"
+    "    gl_FragColor = shade;\n"
+    "}\n";
+
+GLuint compiled(GLenum type, const char* source) {
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+// Made at the first draw, when the context exists; the shader stays in use, as nothing else draws.
+void prepare() {
+    if (program) return;
+    program = glCreateProgram();
+    glAttachShader(program, compiled(GL_VERTEX_SHADER, kVertexShader));
+    glAttachShader(program, compiled(GL_FRAGMENT_SHADER, kFragmentShader));
+    glBindAttribLocation(program, 0, "position");
+    glBindAttribLocation(program, 1, "colour");
+    glLinkProgram(program);
+    glUseProgram(program);
+    pointSizeAt = glGetUniformLocation(program, "pointSize");
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+}
+
+// The product m * n, formed in double and stored as float, into the current matrix.
+void multiply(const double n[16]) {
+    Matrix& m = stack().back();
+    Matrix product;
+    for (int c = 0; c < 4; c++)
+        for (int r = 0; r < 4; r++) {
+            double sum = 0;
+            for (int k = 0; k < 4; k++) sum += double(m[k * 4 + r]) * double(GLfloat(n[c * 4 + k]));
+            product[c * 4 + r] = GLfloat(sum);
+        }
+    m = product;
 }
 
 void addClip(const double mvp[16], const std::vector<Vertex>& list) {
@@ -163,9 +230,6 @@ double onPlane(double distance, double w) {
 // that runs more across than up). The quads are computed in normalized device coordinates; their
 // depth is interpolated across the screen as a line's is.
 void addWideLines(const double mvp[16], int width) {
-    // WebGL answers the query with a new array each time; within a run the viewport holds still.
-    if (!viewportKnown) glGetIntegerv(GL_VIEWPORT, viewport);
-    viewportKnown = true;
     for (size_t i = 0; i + 1 < lines.size(); i += 2) {
         const Vertex& va = lines[i];
         const Vertex& vb = lines[i + 1];
@@ -260,29 +324,17 @@ void layerEnd(void) {
         addWideLines(mvp, width);
 }
 
-// The gathered run, in clip space, so with identity matrices; the caller's matrices and matrix
-// mode are restored afterwards.
+// The gathered run, in clip space, in one draw from the buffer.
 void layerFlush(void) {
-    viewportKnown = false;
     if (batch.empty()) return;
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(4, GL_FLOAT, sizeof(ClipVertex), &batch[0].x);
-    glColorPointer(4, GL_FLOAT, sizeof(ClipVertex), &batch[0].r);
-    if (batchMode == GL_POINTS) glPointSize(batchPointSize);
+    prepare();
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(batch.size() * sizeof(ClipVertex)),
+                 batch.data(), GL_STREAM_DRAW);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(ClipVertex), nullptr);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ClipVertex),
+                          reinterpret_cast<const void*>(offsetof(ClipVertex, r)));
+    glUniform1f(pointSizeAt, batchMode == GL_POINTS ? batchPointSize : 1);
     glDrawArrays(batchMode, 0, static_cast<GLsizei>(batch.size()));
-    glDisableClientState(GL_COLOR_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(matrixMode);
     batch.clear();
 }
 
@@ -329,8 +381,69 @@ void layerShadeModel(GLenum mode) {
 }
 
 void layerMatrixMode(GLenum mode) {
-    matrixMode = mode;
-    glMatrixMode(mode);
+    if (mode == GL_MODELVIEW || mode == GL_PROJECTION) matrixMode = mode;
+}
+
+void layerLoadIdentity(void) {
+    stack().back() = kIdentity;
+}
+
+void layerLoadMatrixf(const GLfloat* m) {
+    for (int i = 0; i < 16; i++) stack().back()[i] = m[i];
+}
+
+void layerMultMatrixd(const GLdouble* m) {
+    multiply(m);
+}
+
+void layerPushMatrix(void) {
+    std::vector<Matrix>& s = stack();
+    if (s.size() < (matrixMode == GL_PROJECTION ? 4u : 32u)) s.push_back(s.back());
+}
+
+void layerPopMatrix(void) {
+    if (stack().size() > 1) stack().pop_back();
+}
+
+void layerTranslated(GLdouble x, GLdouble y, GLdouble z) {
+    const GLdouble m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+    multiply(m);
+}
+
+void layerOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear,
+                GLdouble zFar) {
+    if (left == right || bottom == top || zNear == zFar) return;
+    const GLdouble m[16] = {2 / (right - left),
+                            0,
+                            0,
+                            0,
+                            0,
+                            2 / (top - bottom),
+                            0,
+                            0,
+                            0,
+                            0,
+                            -2 / (zFar - zNear),
+                            0,
+                            -(right + left) / (right - left),
+                            -(top + bottom) / (top - bottom),
+                            -(zFar + zNear) / (zFar - zNear),
+                            1};
+    multiply(m);
+}
+
+void layerGetMatrix(GLenum name, GLfloat* out) {
+    const Matrix& m = name == GL_PROJECTION_MATRIX ? projectionStack.back() : modelviewStack.back();
+    for (int i = 0; i < 16; i++) out[i] = m[i];
+}
+
+void layerViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+    layerFlush();
+    viewport[0] = x;
+    viewport[1] = y;
+    viewport[2] = width;
+    viewport[3] = height;
+    glViewport(x, y, width, height);
 }
 
 void layerPointSize(GLfloat size) {
@@ -362,7 +475,7 @@ void layerPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble z
                             0,
                             -2 * zNear * zFar / depth,
                             0};
-    glMultMatrixd(m);
+    multiply(m);
 }
 
 void layerLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GLdouble centerY,
@@ -377,8 +490,8 @@ void layerLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, 
     // Rows side, up and -forward, stored column by column.
     const GLdouble m[16] = {side[0], trueUp[0], -forward[0], 0, side[1], trueUp[1], -forward[1], 0,
                             side[2], trueUp[2], -forward[2], 0, 0,       0,         0,           1};
-    glMultMatrixd(m);
-    glTranslated(-eyeX, -eyeY, -eyeZ);
+    multiply(m);
+    layerTranslated(-eyeX, -eyeY, -eyeZ);
 }
 
 void layerSolidSphere(GLdouble radius, GLint slices, GLint stacks) {

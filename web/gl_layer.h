@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
-// What the browser's GL 1.x emulation lacks or gets wrong, for the viewer's own calls: this header
-// is forced (-include) into the viewer's and the library's sources in the web build, so that those
-// sources compile unchanged while their calls below reach the layer instead of the emulation.
+// The GL 1.x that the viewer speaks, on WebGL: this header is forced (-include) into the viewer's
+// and the library's sources in the web build, so that those sources compile unchanged while their
+// immediate-mode calls and the matrix stacks reach the layer, which keeps the matrices itself and
+// draws with a shader of its own. Clearing, the depth test and the viewport go to WebGL as they
+// are.
 #ifndef ORBITREL_WEB_GL_LAYER_H
 #define ORBITREL_WEB_GL_LAYER_H
 
+#ifndef GL_GLEXT_PROTOTYPES
+#define GL_GLEXT_PROTOTYPES  // the GL 2 calls the layer draws with
+#endif
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <GL/glut.h>
@@ -41,8 +46,24 @@ void layerColor3f(GLfloat red, GLfloat green, GLfloat blue);
 /// Width in pixels for the lines that follow; the browser draws only width 1 itself.
 void layerLineWidth(GLfloat width);
 
-/// GL_FLAT or GL_SMOOTH, applied by the layer; the emulation ignores it.
+/// GL_FLAT or GL_SMOOTH, applied by the layer.
 void layerShadeModel(GLenum mode);
+
+/// The matrix stacks, as GL 1.x keeps them: single-precision matrices, each product formed in
+/// double and stored as float; 32 modelview and 4 projection matrices deep.
+void layerLoadIdentity(void);
+void layerLoadMatrixf(const GLfloat* m);
+void layerMultMatrixd(const GLdouble* m);
+void layerPushMatrix(void);
+void layerPopMatrix(void);
+void layerTranslated(GLdouble x, GLdouble y, GLdouble z);
+void layerOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear,
+                GLdouble zFar);
+/// GL_MODELVIEW_MATRIX or GL_PROJECTION_MATRIX, column by column.
+void layerGetMatrix(GLenum name, GLfloat* out);
+
+/// Passed on, and remembered for the width of wide lines.
+void layerViewport(GLint x, GLint y, GLsizei width, GLsizei height);
 
 /// Multiplies the current matrix by the perspective projection, as GL 1.x does.
 void layerPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar);
@@ -58,7 +79,7 @@ void layerWireSphere(GLdouble radius, GLint slices, GLint stacks);
 /// Creates the window and gives the page its title (defined by the web entry).
 int layerCreateWindow(const char* title);
 
-/// Passed on, and remembered so that the layer can restore it after drawing in window space.
+/// The stack that the matrix calls act on.
 void layerMatrixMode(GLenum mode);
 
 /// Size in pixels for the points that follow (the viewer sets one and draws none).
@@ -73,7 +94,7 @@ void layerSetPixelRatio(double ratio);
 }
 #endif
 
-// The layer's own source calls the emulation under the plain names.
+// The layer's own source calls WebGL under the plain names.
 #ifndef ORBITREL_GL_LAYER_IMPLEMENTATION
 #define glBegin layerBegin
 #define glEnd layerEnd
@@ -88,6 +109,13 @@ void layerSetPixelRatio(double ratio);
 #define glutSolidSphere layerSolidSphere
 #define glutWireSphere layerWireSphere
 #define glMatrixMode layerMatrixMode
+#define glLoadIdentity layerLoadIdentity
+#define glMultMatrixd layerMultMatrixd
+#define glPushMatrix layerPushMatrix
+#define glPopMatrix layerPopMatrix
+#define glTranslated layerTranslated
+#define glOrtho layerOrtho
+#define glViewport layerViewport
 #define glutCreateWindow layerCreateWindow
 #define glFlush layerFinishFrame
 #define glutSwapBuffers layerSwapBuffers

@@ -86,7 +86,7 @@ test('after r the address holds the frames before it, and a fresh page on it sho
   const fresh = await s.open('#seed=11&keys=z(5)r&frames=0');
   await fresh.waitForPause();
   assert.equal(await shownFrequencies(fresh), freq);
-  web.assertLooksLike(await fresh.picture(), shown, 'the fresh page after r');
+  assert.ok(web.identical(await fresh.picture(), shown), 'the fresh page after r');
   await assertMakesToolPicture(fresh, 'after r', { seed: 11, keys: 'z(4) r', frames: 0 });
   // The generator goes on alike: the next r draws in both what it draws here.
   await page.press('r');

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The web build's GL layer against a stand-in for emscripten's emulation: what each primitive
-// becomes, in which colours, in which draws, and the matrices the layer multiplies on.
-// This file stands in for the emulation under the plain names, as the layer's own source calls it.
+// The web build's GL layer against a stand-in for WebGL: what each primitive becomes, in which
+// colours, in which draws, and the matrices the layer keeps.
+// This file stands in for WebGL under the plain names, as the layer's own source calls it.
 #define ORBITREL_GL_LAYER_IMPLEMENTATION
 #include "../../web/gl_layer.h"
 
@@ -23,14 +23,17 @@ struct Primitive {
     std::vector<Vertex> vertices;
 };
 
-// What the layer hands to the emulation: each draw, and the calls around them in order.
+// What the layer hands to WebGL: each draw, and the calls around them in order.
 std::vector<Primitive> drawn;
 std::vector<std::string> calls;
-const GLfloat* vertexArray = nullptr;
-const GLfloat* colourArray = nullptr;
-int vertexStride = 0, colourStride = 0;
-std::vector<std::string> matrixCalls;
-std::vector<std::array<double, 16>> multiplied;
+std::vector<unsigned char> bufferData;
+struct Attribute {
+    size_t offset = 0;
+    int stride = 0, size = 0;
+};
+Attribute attributes[2];
+float pointSizeUniform = 0;
+std::vector<float> pointSizes;  // the point size of each draw of points
 std::array<float, 16> modelview, projection;
 std::array<int, 4> viewport = {0, 0, 640, 480};
 
@@ -38,27 +41,68 @@ std::array<float, 16> identity() {
     return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 }
 
+// The matrices above, made the layer's current ones.
+void useMatrices() {
+    layerMatrixMode(GL_PROJECTION);
+    layerLoadMatrixf(projection.data());
+    layerMatrixMode(GL_MODELVIEW);
+    layerLoadMatrixf(modelview.data());
+}
+
+std::array<float, 16> current(GLenum name) {
+    std::array<float, 16> m;
+    layerGetMatrix(name, m.data());
+    return m;
+}
+
+const float* at(const Attribute& a, GLint i) {
+    return reinterpret_cast<const float*>(bufferData.data() + a.offset + size_t(i) * a.stride);
+}
+
 }  // namespace
 
 extern "C" {
-void glEnableClientState(GLenum) {}
-void glDisableClientState(GLenum) {}
-void glVertexPointer(GLint size, GLenum, GLsizei stride, const void* pointer) {
-    EXPECT_EQ(size, 4);
-    vertexArray = static_cast<const GLfloat*>(pointer);
-    vertexStride = stride / int(sizeof(GLfloat));
+GLuint glCreateShader(GLenum) {
+    return 1;
 }
-void glColorPointer(GLint size, GLenum, GLsizei stride, const void* pointer) {
-    EXPECT_EQ(size, 4);
-    colourArray = static_cast<const GLfloat*>(pointer);
-    colourStride = stride / int(sizeof(GLfloat));
+void glShaderSource(GLuint, GLsizei, const GLchar* const*, const GLint*) {}
+void glCompileShader(GLuint) {}
+GLuint glCreateProgram() {
+    return 1;
+}
+void glAttachShader(GLuint, GLuint) {}
+void glBindAttribLocation(GLuint, GLuint, const GLchar*) {}
+void glLinkProgram(GLuint) {}
+void glUseProgram(GLuint) {}
+GLint glGetUniformLocation(GLuint, const GLchar*) {
+    return 0;
+}
+void glGenBuffers(GLsizei, GLuint* buffers) {
+    buffers[0] = 1;
+}
+void glBindBuffer(GLenum, GLuint) {}
+void glEnableVertexAttribArray(GLuint) {}
+void glBufferData(GLenum, GLsizeiptr size, const void* data, GLenum) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    bufferData.assign(bytes, bytes + size);
+}
+void glVertexAttribPointer(GLuint index, GLint size, GLenum, GLboolean, GLsizei stride,
+                           const void* pointer) {
+    ASSERT_LT(index, 2u);
+    attributes[index] = {reinterpret_cast<size_t>(pointer), stride, size};
+}
+void glUniform1f(GLint, GLfloat value) {
+    pointSizeUniform = value;
 }
 void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     drawn.push_back({mode, {}});
     calls.push_back("draw");
+    EXPECT_EQ(attributes[0].size, 4);
+    EXPECT_EQ(attributes[1].size, 4);
+    if (mode == GL_POINTS) pointSizes.push_back(pointSizeUniform);
     for (GLsizei i = first; i < first + count; i++) {
-        const GLfloat* p = vertexArray + i * vertexStride;
-        const GLfloat* c = colourArray + i * colourStride;
+        const GLfloat* p = at(attributes[0], i);
+        const GLfloat* c = at(attributes[1], i);
         drawn.back().vertices.push_back({p[0], p[1], p[2], p[3], c[0], c[1], c[2]});
     }
 }
@@ -68,41 +112,11 @@ void glFlush() {
 void glClear(GLbitfield) {
     calls.push_back("clear");
 }
+void glViewport(GLint, GLint, GLsizei, GLsizei) {
+    calls.push_back("viewport");
+}
 void glutSwapBuffers() {
     calls.push_back("swap");
-}
-void glGetFloatv(GLenum name, GLfloat* out) {
-    const auto& m = name == GL_MODELVIEW_MATRIX ? modelview : projection;
-    for (int i = 0; i < 16; i++) out[i] = m[i];
-}
-int viewportQueries = 0;
-void glGetIntegerv(GLenum, GLint* out) {
-    viewportQueries++;
-    for (int i = 0; i < 4; i++) out[i] = viewport[i];
-}
-std::vector<float> pointSizes;  // glPointSize before each draw of points
-void glPointSize(GLfloat size) {
-    pointSizes.push_back(size);
-}
-void glMatrixMode(GLenum mode) {
-    matrixCalls.push_back(mode == GL_MODELVIEW ? "modelview" : "projection");
-}
-void glPushMatrix() {
-    matrixCalls.push_back("push");
-}
-void glPopMatrix() {
-    matrixCalls.push_back("pop");
-}
-void glLoadIdentity() {
-    matrixCalls.push_back("identity");
-}
-void glMultMatrixd(const GLdouble* m) {
-    multiplied.push_back({});
-    for (int i = 0; i < 16; i++) multiplied.back()[i] = m[i];
-}
-void glTranslated(GLdouble x, GLdouble y, GLdouble z) {
-    matrixCalls.push_back("translate " + std::to_string(x) + " " + std::to_string(y) + " " +
-                          std::to_string(z));
 }
 }
 
@@ -114,10 +128,10 @@ class GlLayerTest : public ::testing::Test {
         layerFlush();
         drawn.clear();
         calls.clear();
-        matrixCalls.clear();
-        multiplied.clear();
         modelview = projection = identity();
-        viewport = {0, 0, 640, 480};
+        useMatrices();
+        layerViewport(0, 0, 640, 480);
+        calls.clear();
         layerShadeModel(GL_FLAT);
         layerLineWidth(1);
         layerSetPixelRatio(1);
@@ -244,8 +258,6 @@ TEST_F(GlLayerTest, WideLinesAreWidenedAcrossTheirMinorAxisInPixels) {
     for (const auto& c : cases) {
         SCOPED_TRACE("width " + std::to_string(c.width));
         SetUp();
-        layerMatrixMode(GL_PROJECTION);
-        matrixCalls.clear();
         layerLineWidth(c.width);
         layerBegin(GL_LINES);
         layerVertex3f(c.x0, c.y0, 0.25f);
@@ -254,11 +266,6 @@ TEST_F(GlLayerTest, WideLinesAreWidenedAcrossTheirMinorAxisInPixels) {
         EXPECT_TRUE(drawn.empty()) << "nothing is drawn before the run ends";
         layerFlush();
         ASSERT_EQ(drawn.size(), 1u);
-        // Drawn with identity matrices, and the caller's matrix mode restored afterwards.
-        const std::vector<std::string> expected = {
-            "projection", "push", "identity",   "modelview", "push",
-            "identity",   "pop",  "projection", "pop",       "projection"};
-        EXPECT_EQ(matrixCalls, expected);
         if (c.offsetX == 0 && c.offsetY == 0) {
             EXPECT_EQ(drawn[0].mode, GL_LINES);
             continue;
@@ -362,6 +369,7 @@ TEST_F(GlLayerTest, PointSizesRoundToWholePixelsAtFractionalRatios) {
 TEST_F(GlLayerTest, WideLinesOnTheNearAndFarPlanesAreKept) {
     // glOrtho(-4, 4, -3, 3, -3, 3), with -1/3 rounded to float as GL stores it.
     projection = {0.25f, 0, 0, 0, 0, 1 / 3.0f, 0, 0, 0, 0, -1 / 3.0f, 0, 0, 0, 0, 1};
+    useMatrices();
     layerLineWidth(2);
     for (const float z : {3.0f, -3.0f}) {
         layerBegin(GL_LINE_LOOP);
@@ -381,10 +389,13 @@ TEST_F(GlLayerTest, ANewViewportCountsFromTheNextRun) {
     layerLineWidth(2);
     drawNumbered(GL_LINES, 2);
     layerFlush();
-    viewport = {0, 0, 64, 48};  // as after a reshape, which comes between frames
+    drawNumbered(GL_LINES, 2);
+    layerViewport(0, 0, 64, 48);  // as after a reshape: what came before is drawn first
     drawNumbered(GL_LINES, 2);
     layerFlush();
-    ASSERT_EQ(drawn.size(), 2u);
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(calls, (std::vector<std::string>{"draw", "draw", "viewport", "draw"}));
+    drawn.erase(drawn.begin());
     // From (0, 0) to (1, 10): more up than across, so widened across by 2 / width.
     EXPECT_FLOAT_EQ(drawn[0].vertices[1].x - drawn[0].vertices[0].x, 2 * 2.0f / 640);
     EXPECT_FLOAT_EQ(drawn[1].vertices[1].x - drawn[1].vertices[0].x, 2 * 2.0f / 64);
@@ -393,6 +404,7 @@ TEST_F(GlLayerTest, ANewViewportCountsFromTheNextRun) {
 TEST_F(GlLayerTest, WideLinesAreCutAtTheNearPlane) {
     // A projection with w = -z (the eye looks down -z) and near plane z = -1.
     projection = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, -1, 0, 0, -2, 0};
+    useMatrices();
     layerLineWidth(2);
     layerBegin(GL_LINES);
     layerVertex3f(0, 0, -3);
@@ -416,22 +428,58 @@ TEST_F(GlLayerTest, WideLinesAreCutAtTheNearPlane) {
 }
 
 TEST_F(GlLayerTest, PerspectiveIsMultipliedOn) {
+    layerMatrixMode(GL_PROJECTION);
     layerPerspective(90, 2, 1, 3);
-    ASSERT_EQ(multiplied.size(), 1u);
     // cot(45 degrees) = 1; depth terms (3 + 1) / (3 - 1) and 2 * 1 * 3 / (3 - 1).
     const std::array<double, 16> expected = {0.5, 0, 0, 0, 0, 1, 0, 0, 0, 0, -2, -1, 0, 0, -3, 0};
-    for (int i = 0; i < 16; i++) EXPECT_NEAR(multiplied[0][i], expected[i], 1e-15) << i;
+    const std::array<float, 16> m = current(GL_PROJECTION_MATRIX);
+    for (int i = 0; i < 16; i++) EXPECT_NEAR(m[i], expected[i], 1e-7) << i;
     layerPerspective(90, 2, 1, 1);  // no depth range: nothing
-    EXPECT_EQ(multiplied.size(), 1u);
+    EXPECT_EQ(current(GL_PROJECTION_MATRIX), m);
+    EXPECT_EQ(current(GL_MODELVIEW_MATRIX), identity());
 }
 
 TEST_F(GlLayerTest, LookAtTurnsTheViewAndMovesTheEyeToTheOrigin) {
-    // From +x towards the origin with z up: world +y is to the right, +z up, -x ahead.
+    // From +x towards the origin with z up: world +y is to the right, +z up, -x ahead; then the
+    // eye moved to the origin.
     layerLookAt(1, 0, 0, 0, 0, 0, 0, 0, 1);
-    ASSERT_EQ(multiplied.size(), 1u);
-    const std::array<double, 16> expected = {0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1};
-    EXPECT_EQ(multiplied[0], expected);
-    EXPECT_EQ(matrixCalls, std::vector<std::string>{"translate -1.000000 -0.000000 -0.000000"});
+    const std::array<float, 16> expected = {0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 1};
+    EXPECT_EQ(current(GL_MODELVIEW_MATRIX), expected);
+}
+
+// The stacks as GL keeps them: products stored as float, push and pop per mode, orthographic
+// projections as glOrtho makes them, and no pop below the last matrix.
+TEST_F(GlLayerTest, TheMatrixStacksActOnTheCurrentMode) {
+    layerMatrixMode(GL_PROJECTION);
+    layerOrtho(-4, 4, -3, 3, -3, 3);
+    const std::array<float, 16> ortho = {
+        0.25f, 0, 0, 0, 0, float(1 / 3.0), 0, 0, 0, 0, float(-1 / 3.0), 0, 0, 0, 0, 1};
+    EXPECT_EQ(current(GL_PROJECTION_MATRIX), ortho);
+    layerMatrixMode(GL_MODELVIEW);
+    layerPushMatrix();
+    layerTranslated(1, 2, 3);
+    layerTranslated(0.1, 0, 0);
+    std::array<float, 16> moved = identity();
+    moved[12] = float(1 + double(float(0.1))), moved[13] = 2, moved[14] = 3;
+    EXPECT_EQ(current(GL_MODELVIEW_MATRIX), moved);
+    EXPECT_EQ(current(GL_PROJECTION_MATRIX), ortho);
+    layerPopMatrix();
+    EXPECT_EQ(current(GL_MODELVIEW_MATRIX), identity());
+    layerPopMatrix();  // the last one stays
+    EXPECT_EQ(current(GL_MODELVIEW_MATRIX), identity());
+    layerMatrixMode(GL_PROJECTION);
+    layerLoadIdentity();
+    EXPECT_EQ(current(GL_PROJECTION_MATRIX), identity());
+    // A vertex under both: the box's corner (4, 3, 3) lands on the corner of clip space.
+    layerOrtho(-4, 4, -3, 3, -3, 3);
+    layerBegin(GL_POINTS);
+    layerVertex3f(4, 3, 3);
+    layerEnd();
+    layerFlush();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_FLOAT_EQ(drawn[0].vertices[0].x, 1);
+    EXPECT_FLOAT_EQ(drawn[0].vertices[0].y, 1);
+    EXPECT_FLOAT_EQ(drawn[0].vertices[0].z, -1);
 }
 
 TEST_F(GlLayerTest, SpheresLieOnTheirRadius) {
@@ -478,12 +526,10 @@ void drawFrameLikeTheViewer(int segments) {
 }
 
 TEST_F(GlLayerTest, AFrameIsThreeDrawsInTheOrderOfItsPrimitives) {
-    viewportQueries = 0;
     drawFrameLikeTheViewer(120);
     // Thin lines; then the axes, outlines, fills and the solid sphere, all triangles; then the
     // wire sphere's lines. The frame ends with its flush and swap, after the draws.
     ASSERT_EQ(drawn.size(), 3u);
-    EXPECT_EQ(viewportQueries, 1) << "the viewport is read once in the run of wide lines";
     EXPECT_EQ(drawn[0].mode, GL_LINES);
     EXPECT_EQ(drawn[1].mode, GL_TRIANGLES);
     EXPECT_EQ(drawn[2].mode, GL_LINES);
@@ -519,6 +565,7 @@ TEST_F(GlLayerTest, EachPrimitiveTakesTheMatricesCurrentAtItsEnd) {
     modelview[12] = 1, modelview[13] = 2, modelview[14] = 3;
     projection = identity();
     projection[0] = 0.5f;
+    useMatrices();
     drawNumbered(GL_QUADS, 4);
     layerFlush();
     ASSERT_EQ(drawn.size(), 1u);
@@ -532,9 +579,10 @@ TEST_F(GlLayerTest, EachPrimitiveTakesTheMatricesCurrentAtItsEnd) {
         EXPECT_EQ(v[6 + i].z, 3.0f);
         EXPECT_EQ(v[6 + i].w, 1.0f);
     }
-    // Perspective: w is carried, not divided, so the emulation clips as GL does.
+    // Perspective: w is carried, not divided, so that WebGL clips as GL does.
     modelview = identity();
     projection = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, -1, 0, 0, -2, 0};
+    useMatrices();
     layerBegin(GL_TRIANGLES);
     layerVertex3f(1, 1, -4);
     layerVertex3f(2, 1, -4);

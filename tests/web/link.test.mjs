@@ -63,7 +63,7 @@ test('after each sequence the copied link and the shown command make the canvas'
     const fresh = await web.openPage(s.browser, link, '');
     await fresh.waitForPause();
     assert.equal(await fresh.shownFrame(), frame, `${what}: ${link} at the same frame`);
-    web.assertLooksLike(await fresh.picture(), shown, `${what}: ${link}`);
+    assert.ok(web.identical(await fresh.picture(), shown), `${what}: ${link} shows the canvas`);
     assert.equal(await fresh.page.$eval('#command', (e) => e.textContent), command, what);
     assert.deepEqual(await web.problemsOf(fresh), [], what);
     await fresh.page.close();

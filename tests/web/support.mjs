@@ -440,13 +440,9 @@ export function identical(a, b) {
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Warnings that say nothing about the page's correctness: emscripten's GL emulation announces
-// itself with three on every start, and ANGLE passes on the driver's performance hints (a busy
-// machine brings "Running out of reserved outsideRenderPass queueSerial").
+// Warnings that say nothing about the page's correctness: ANGLE passes on the driver's performance
+// hints (a busy machine brings "Running out of reserved outsideRenderPass queueSerial").
 const harmless = [
-  /^console warn: WARNING: using emscripten GL emulation\. This is a collection of limited/,
-  /^console warn: WARNING: using emscripten GL emulation unsafe opts\./,
-  /^console warn: WARNING: using emscripten GL immediate mode emulation\./,
   /^console warn: \[\.WebGL-\w+\]GL Driver Message \([^,()]+, Performance, /,
 ];
 
