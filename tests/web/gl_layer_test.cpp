@@ -35,7 +35,6 @@ Attribute attributes[2];
 float pointSizeUniform = 0;
 std::vector<float> pointSizes;  // the point size of each draw of points
 std::array<float, 16> modelview, projection;
-std::array<int, 4> viewport = {0, 0, 640, 480};
 
 std::array<float, 16> identity() {
     return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
