@@ -93,20 +93,39 @@ TEST(SaverEndToEnd, FollowsTheWindowsSize) {
     saver.expectPicture(window.id, exportedFrame(560, 240, 1), "after the resize");
 }
 
-// Xft.dpi 192 is two pixels a point: the picture of a window twice the size, with lines twice
-// as wide, is what orbitrel-export draws at scale 2.
-TEST(SaverEndToEnd, ScalesLinesToTheScreensDpi) {
-    XServer server;
-    const std::string resources = "Xft.dpi:\t192\n";
-    XChangeProperty(server.display(), DefaultRootWindow(server.display()), XA_RESOURCE_MANAGER,
-                    XA_STRING, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(resources.data()),
-                    int(resources.size()));
+struct Density {
+    const char* what;
+    std::vector<std::string> server;  // Xvfb's options
+    const char* resources;            // the root window's RESOURCE_MANAGER, or none
+    int scale;                        // the line widths' factor it must take
+};
+
+class SaverDensity : public ::testing::TestWithParam<Density> {};
+
+// At twice 96 dpi, from Xft.dpi or from the screen's millimetres, the picture of a window twice
+// the size, with lines twice as wide, is what orbitrel-export draws at scale 2; Xft.dpi wins.
+TEST_P(SaverDensity, ScalesLinesToTheScreen) {
+    const Density& d = GetParam();
+    XServer server(1280, 1024, d.server);
+    if (d.resources) {
+        const std::string text = d.resources;
+        XChangeProperty(server.display(), DefaultRootWindow(server.display()), XA_RESOURCE_MANAGER,
+                        XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+    }
     TestWindow window(server.display(), 640, 480);
     Saver saver(server, with({"-window-id", window.hex()}, kStill));
-    saver.expectPicture(window.id, exportedFrame(320, 240, 0, {"--freq", "5,3,7", "--scale", "2"}),
-                        "at 192 dpi");
+    const std::vector<std::string> figure = {"--freq", "5,3,7", "--scale", std::to_string(d.scale)};
+    saver.expectPicture(window.id, exportedFrame(640 / d.scale, 480 / d.scale, 0, figure), d.what);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SaverDensity,
+    ::testing::Values(Density{"Xft.dpi 192", {}, "Xft.dpi:\t192\n", 2},
+                      Density{"Xvfb -dpi 192", {"-dpi", "192"}, nullptr, 2},
+                      Density{
+                          "Xft.dpi 96 on a 192 dpi screen", {"-dpi", "192"}, "Xft.dpi:\t96\n", 1},
+                      Density{"Xft.dpi 120, rounded down", {}, "Xft.dpi:\t120\n", 1}));
 
 // -seed and -view give the figure that the same seed, r and 2 give the export tool.
 TEST(SaverEndToEnd, SeedAndViewChooseTheFigure) {

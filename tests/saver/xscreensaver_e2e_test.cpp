@@ -60,14 +60,17 @@ TEST(SaverUnderXScreenSaver, ActivateShowsTheFigureAndDeactivateEndsIt) {
     const bool root = getuid() == 0;
     std::vector<std::string> asUser;
     ScratchDir home;
+    // A copy in the user's home, since the build tree may be closed to others.
+    const std::string program = home.path("orbitrel-saver");
+    std::filesystem::copy_file(ORBITREL_SAVER_BINARY, program);
     if (root) {
         const passwd* nobody = getpwnam("nobody");
         if (!nobody) GTEST_SKIP() << "running as root, and there is no user nobody to run as";
         asUser = {"runuser", "-u", "nobody", "--"};
-        if (runCommand({"runuser", "-u", "nobody", "--", "test", "-x", ORBITREL_SAVER_BINARY}) != 0)
-            GTEST_SKIP() << "nobody may not run " ORBITREL_SAVER_BINARY
-                            " (a folder on the way is closed to others)";
         ASSERT_EQ(chown(home.path("").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+        if (runCommand({"runuser", "-u", "nobody", "--", program, "-version"}) != 0)
+            GTEST_SKIP() << "nobody cannot run " << program << " (its libraries closed to others?)";
     }
     {
         std::ofstream config(home.path(".xscreensaver"));
@@ -78,8 +81,8 @@ TEST(SaverUnderXScreenSaver, ActivateShowsTheFigureAndDeactivateEndsIt) {
                   "splash:\t\tFalse\n"
                   "fade:\t\tFalse\n"
                   "unfade:\t\tFalse\n"
-                  "programs:\tGL: " ORBITREL_SAVER_BINARY
-                  " -root -freq 5,3,7 -delay 60000000 \\n\n";
+                  "programs:\tGL: "
+               << program << " -root -freq 5,3,7 -delay 60000000 \\n\n";
     }
     if (root) {
         ASSERT_EQ(chmod(home.path(".xscreensaver").c_str(), 0644), 0);
@@ -106,12 +109,11 @@ TEST(SaverUnderXScreenSaver, ActivateShowsTheFigureAndDeactivateEndsIt) {
     const Image shot = expectWindowShows(server.display(), DefaultRootWindow(server.display()),
                                          exportedFrame(640, 480, 0), "activated", 30);
     if (const char* keep = std::getenv("ORBITREL_SAVER_PICTURE")) shot.writePpm(keep);
-    const std::vector<pid_t> modules = processesOf(ORBITREL_SAVER_BINARY, server.envDisplay());
+    const std::vector<pid_t> modules = processesOf(program, server.envDisplay());
     ASSERT_EQ(modules.size(), 1u) << "not one orbitrel-saver running";
 
     ASSERT_EQ(runCommand({"xscreensaver-command", "-deactivate"}, {server.envDisplay()}), 0);
-    EXPECT_TRUE(waitUntil(
-        [&] { return processesOf(ORBITREL_SAVER_BINARY, server.envDisplay()).empty(); }, 10))
+    EXPECT_TRUE(waitUntil([&] { return processesOf(program, server.envDisplay()).empty(); }, 10))
         << "orbitrel-saver " << modules[0] << " still runs 10 s after -deactivate";
     EXPECT_TRUE(xscreensaver.running()) << "the daemon itself ended";
 }

@@ -116,14 +116,15 @@ std::string readDisplayName(int fd, int timeoutMs) {
     return ":" + number;
 }
 
-XServer::XServer(int width, int height) {
+XServer::XServer(int width, int height, const std::vector<std::string>& extra) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     // -displayfd makes Xvfb choose a free display number and report it once it accepts clients.
-    server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]),
-                                             "-screen", "0", screen, "-nolisten", "tcp"},
-                    std::vector<std::string>{}, true, fds[1]);
+    std::vector<std::string> argv = {
+        "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    server_.emplace(argv, std::vector<std::string>{}, true, fds[1]);
     close(fds[1]);
     name_ = readDisplayName(fds[0], 10000);
     dpy_ = XOpenDisplay(name_.c_str());

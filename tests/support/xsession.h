@@ -51,7 +51,8 @@ std::string readDisplayName(int fd, int timeoutMs);
 /// An Xvfb server on a display number it picks itself, stopped in the destructor.
 class XServer {
   public:
-    XServer(int width = 1280, int height = 1024);
+    /// extra: further options of Xvfb's own, such as -dpi 192.
+    XServer(int width = 1280, int height = 1024, const std::vector<std::string>& extra = {});
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
