@@ -16,12 +16,15 @@ group_bench=("${group_export[@]}" clang libbenchmark-dev libglm-dev libeigen3-de
   "${group_web[@]}" chromium)
 group_docs=(cmake make doxygen)
 group_package=("${group_export[@]}" dpkg-dev file librsvg2-bin doxygen git)
+# The arm64 checks cross-compile with clang: Debian's g++-aarch64-linux-gnu conflicts with
+# g++-multilib, which the i386 builds need.
 group_test=("${group_bench[@]}" "${group_web[@]}" "${group_docs[@]}" "${group_package[@]}"
   clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libfmt-dev
   xdotool xscreensaver imagemagick webp libxml2-utils poppler-utils ghostscript mandoc locales
   lintian desktop-file-utils appstream man-db faketime reuse
   chromium firefox-esr stress-ng
-  g++-multilib libgl-dev:i386 libfmt-dev qemu-user-static)
+  g++-multilib libgl-dev:i386 libfmt-dev qemu-user-static
+  libstdc++-12-dev-arm64-cross binutils-aarch64-linux-gnu)
 
 list=0
 if [[ ${1:-} == --list ]]; then
