@@ -122,27 +122,23 @@ check() {  # check "static|shared|i386 COMPILER FLAGS..."; prints nothing when t
     [[ $linking == i386 ]] && flags=$flags32
     # shellcheck disable=SC2086  # the combination and the flags are meant to split
     $command -std=c++17 "$source/bits.cpp" -o "$work/bits$name" $flags
+    # The viewer's ribbon, built the same way, must hash to its constant.
+    # shellcheck disable=SC2086
+    $command -std=c++17 -I"$project/viewer" "$source/figure_hash.cpp" "$project/viewer/figure.cpp" \
+        -o "$work/figure$name" $flags -lGL
+    local emulate=()
     if [[ $command == *avx512* ]] && ! grep -qw avx512f /proc/cpuinfo; then
-        return 0
+        return 0  # built and linked; this CPU cannot run it
     elif [[ $command == *-march=haswell* ]] && ! grep -qw fma /proc/cpuinfo; then
-        qemu-x86_64-static -cpu Haswell-noTSX "$work/bits$name" > "$work/bits$name.txt" 2>/dev/null
-    else
-        "$work/bits$name" > "$work/bits$name.txt"
+        emulate=(qemu-x86_64-static -cpu Haswell-noTSX)
     fi
+    "${emulate[@]}" "$work/bits$name" > "$work/bits$name.txt"
     if ! cmp -s "$work/reference.txt" "$work/bits$name.txt"; then
         echo "different bits with $1:"
         diff "$work/reference.txt" "$work/bits$name.txt" | head -n 6
     fi
-    # The viewer's ribbon, built the same way, must hash to its constant.
-    $command -std=c++17 -I"$project/viewer" "$source/figure_hash.cpp" "$project/viewer/figure.cpp" \
-        -o "$work/figure$name" $flags -lGL
-    if [[ $command == *-march=haswell* ]] && ! grep -qw fma /proc/cpuinfo; then
-        qemu-x86_64-static -cpu Haswell-noTSX "$work/figure$name" > "$work/figure$name.txt" 2>/dev/null ||
-            { echo "different figure with $1:"; cat "$work/figure$name.txt"; }
-    else
-        "$work/figure$name" > "$work/figure$name.txt" ||
-            { echo "different figure with $1:"; cat "$work/figure$name.txt"; }
-    fi
+    "${emulate[@]}" "$work/figure$name" > "$work/figure$name.txt" ||
+        { echo "different figure with $1:"; cat "$work/figure$name.txt"; }
 }
 export -f check
 export work source project static_flags shared_flags flags32
