@@ -119,15 +119,15 @@ int main(int argc, char** argv) {
 
     initGL();
     if (!o.perspective) keyboard('2', 0, 0);
+    // The seed drives the first figure's draw, or with -freq the cycle's only.
+    if (o.seed) randomizer.setSeed(*o.seed);
     if (o.frequencies) {
         freqX = (*o.frequencies)[0];
         freqY = (*o.frequencies)[1];
         freqZ = (*o.frequencies)[2];
     } else {
-        if (o.seed) randomizer.setSeed(*o.seed);
         keyboard('r', 0, 0);
     }
-    if (o.seed && o.frequencies) randomizer.setSeed(*o.seed);
     reshape(surfaceWidth(), surfaceHeight());
 
     const int64_t delay = int64_t(o.delayMicroseconds) * 1000;
