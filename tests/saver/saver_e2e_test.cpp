@@ -7,10 +7,14 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <regex>
 
 namespace {
 
@@ -283,4 +287,45 @@ TEST(SaverEndToEnd, RefusesWhatItCannotUse) {
         EXPECT_EQ(r.err, c.error);
         EXPECT_EQ(r.out, "");
     }
+}
+
+// -fps reports on standard error once a second; the test reads the report as it comes.
+TEST(SaverEndToEnd, FpsReportsFramesAndProcessor) {
+    XServer server(640, 480);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::string display = server.envDisplay(), named = "XSCREENSAVER_WINDOW=";
+    char* argv[] = {const_cast<char*>(ORBITREL_SAVER_BINARY), const_cast<char*>("-root"),
+                    const_cast<char*>("-fps"), nullptr};
+    char* envp[] = {display.data(), named.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, ORBITREL_SAVER_BINARY, &actions, nullptr, argv, envp), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    std::string text;
+    pollfd p = {pipeFds[0], POLLIN, 0};
+    char c;
+    // Two lines: the first second and a whole one after it.
+    while (std::count(text.begin(), text.end(), '\n') < 2 && poll(&p, 1, 20000) > 0 &&
+           read(pipeFds[0], &c, 1) == 1)
+        text += c;
+    close(pipeFds[0]);
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::regex report(
+        "(orbitrel-saver: ([0-9]+\\.[0-9]) frames a second, [0-9]+\\.[0-9] % of a processor\n){2}");
+    EXPECT_TRUE(std::regex_match(text, report)) << text;
+    std::smatch m;
+    const std::string second = text.substr(text.find('\n') + 1);
+    ASSERT_TRUE(std::regex_search(second, m, std::regex("([0-9.]+) frames a second")));
+    const double fps = std::stod(m[1]);
+    // Frames start at least 20 ms apart: never more than 50 a second, give or take the second's
+    // own edges.
+    EXPECT_LE(fps, 51) << text;
+    EXPECT_GT(fps, 0) << text;
 }
