@@ -5,8 +5,10 @@
 #include <gl2ps.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -51,26 +53,69 @@ std::string stampCreationDate(FILE* out) {
     return "";
 }
 
+namespace {
+
+/// An SVG's width and height in CSS pixels, 96 to the inch, where gl2ps writes points: "pt"
+/// becomes "px" in place, at the same length.
+std::string sizeInPixels(FILE* out) {
+    if (std::fflush(out) != 0) return std::string("write failed: ") + std::strerror(errno);
+    const int fd = fileno(out);
+    std::string head(1024, '\0');
+    const ssize_t n = pread(fd, head.data(), head.size(), 0);
+    if (n < 0) return std::string("cannot read the picture back: ") + std::strerror(errno);
+    head.resize(size_t(n));
+    for (const char* attribute : {" width=\"", " height=\""}) {
+        size_t at = head.find(attribute);
+        if (at == std::string::npos) continue;
+        at = head.find_first_not_of("0123456789", at + std::strlen(attribute));
+        if (at == std::string::npos || head.compare(at, 3, "pt\"") != 0) continue;
+        if (pwrite(fd, "px", 2, off_t(at)) != 2)
+            return std::string("write failed: ") + std::strerror(errno);
+    }
+    return "";
+}
+
+}  // namespace
+
 std::string writeVectorPicture(FILE* file, Format format, bool transparent, const char* producer,
                                const std::vector<WindowPrimitive>& shown, int width, int height) {
     const GLint kind = format == Format::svg   ? GL2PS_SVG
                        : format == Format::pdf ? GL2PS_PDF
                                                : GL2PS_EPS;
+    // A page of PDF or EPS is measured in points, 72 to the inch: the window's pixels, 96 to
+    // the inch as the PNG says, are 0.75 points each, the page rounded to whole points. The
+    // SVG keeps the window's coordinates and is sized in pixels.
+    const bool points = format != Format::svg;
+    GLint viewport[4] = {0, 0, width, height};
+    if (points) {
+        viewport[2] = std::max(1L, std::lround(0.75 * width));
+        viewport[3] = std::max(1L, std::lround(0.75 * height));
+    }
+    const float lineScale = float(viewport[2]) / float(width);
+    glPushAttrib(GL_VIEWPORT_BIT);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     GLint state = GL2PS_OVERFLOW;
     for (GLint buffer = 1 << 22; state == GL2PS_OVERFLOW && buffer <= 1 << 28; buffer *= 2) {
         // A retry draws the same primitives again into a larger feedback buffer.
         std::rewind(file);
-        if (ftruncate(fileno(file), 0) != 0) return std::strerror(errno);
+        if (ftruncate(fileno(file), 0) != 0) {
+            glPopAttrib();
+            return std::strerror(errno);
+        }
         // Already in the order to draw them.
-        gl2psBeginPage(
-            "Orbitrel", producer, nullptr, kind, GL2PS_NO_SORT,
-            (transparent ? 0 : GL2PS_DRAW_BACKGROUND) | GL2PS_USE_CURRENT_VIEWPORT | GL2PS_SILENT,
-            GL_RGBA, 0, nullptr, 0, 0, 0, buffer, file, "");
-        drawInWindowCoordinates(shown, width, height);
+        gl2psBeginPage("Orbitrel", producer, viewport, kind, GL2PS_NO_SORT,
+                       (transparent ? 0 : GL2PS_DRAW_BACKGROUND) | GL2PS_SILENT, GL_RGBA, 0,
+                       nullptr, 0, 0, 0, buffer, file, "");
+        drawInWindowCoordinates(shown, width, height, lineScale);
         state = gl2psEndPage();
     }
+    glPopAttrib();
     if (state != GL2PS_SUCCESS && state != GL2PS_NO_FEEDBACK)
         return "gl2ps cannot draw the picture (status " + std::to_string(state) + ")";
     if (std::ferror(file)) return std::string("write failed: ") + std::strerror(errno);
+    if (!points) {
+        const std::string sized = sizeInPixels(file);
+        if (!sized.empty()) return sized;
+    }
     return stampCreationDate(file);
 }

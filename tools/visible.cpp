@@ -307,8 +307,8 @@ std::vector<WindowPrimitive> visiblePrimitives(const std::vector<WindowPrimitive
     return order;
 }
 
-void drawInWindowCoordinates(const std::vector<WindowPrimitive>& primitives, int width,
-                             int height) {
+void drawInWindowCoordinates(const std::vector<WindowPrimitive>& primitives, int width, int height,
+                             float lineScale) {
     glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_TRANSFORM_BIT);
     glDisable(GL_DEPTH_TEST);
     glMatrixMode(GL_PROJECTION);
@@ -322,7 +322,7 @@ void drawInWindowCoordinates(const std::vector<WindowPrimitive>& primitives, int
     for (const WindowPrimitive& p : primitives) {
         if (isLine(p) && p.lineWidth != current) {
             current = p.lineWidth;
-            setLineWidthUnscaled(current);
+            setLineWidthUnscaled(current * lineScale);
         }
         glBegin(isLine(p) ? GL_LINES : GL_POLYGON);
         for (const WindowVertex& v : p.vertices) {

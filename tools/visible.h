@@ -26,7 +26,9 @@ std::vector<WindowPrimitive> recordFrame(void (*draw)());
 std::vector<WindowPrimitive> visiblePrimitives(const std::vector<WindowPrimitive>& frame, int width,
                                                int height);
 
-/// Draws window-coordinate primitives in order, with the depth test off, for gl2ps to record.
-void drawInWindowCoordinates(const std::vector<WindowPrimitive>& primitives, int width, int height);
+/// Draws window-coordinate primitives of a width by height window in order, with the depth
+/// test off, into the current viewport for gl2ps to record, their line widths times lineScale.
+void drawInWindowCoordinates(const std::vector<WindowPrimitive>& primitives, int width, int height,
+                             float lineScale = 1);
 
 #endif

@@ -235,16 +235,20 @@ TEST(ExportVector, SvgAndPdfHoldWhatTheFrameShows) {
     const RunResult info = runTool({"pdfinfo", dir.path("frame.pdf")});
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("Pages:           1"), std::string::npos) << info.out;
-    EXPECT_NE(info.out.find("640 x 480 pts"), std::string::npos) << info.out;
-    // The PDF's line segments, by stroke colour and width, are the SVG's.
+    // 96 pixels to the inch, as the PNG says: the window's 640 by 480 pixels are 480 by 360
+    // points, and the SVG's 640 by 480 CSS pixels.
+    EXPECT_NE(info.out.find("480 x 360 pts"), std::string::npos) << info.out;
+    EXPECT_NE(readFile(dir.path("frame.svg")).find("width=\"640px\" height=\"480px\""),
+              std::string::npos);
+    // The PDF's line segments, by stroke colour and width in points, are the SVG's.
     const std::map<std::string, int> pdfLines = countPdfLines(readFile(dir.path("frame.pdf")));
     const std::pair<const char*, const char*> same[] = {
-        {"0.8 0.8 0.8/1", "#cccccc/1"}, {"1 0 0/3", "#ff0000/3"}, {"0 0 1/3", "#0000ff/3"},
-        {"1 1 0/3", "#ffff00/3"},       {"1 0 0/2", "#ff0000/2"}, {"0 0 1/2", "#0000ff/2"}};
+        {"0.8 0.8 0.8/0.75", "#cccccc/1"}, {"1 0 0/2.25", "#ff0000/3"}, {"0 0 1/2.25", "#0000ff/3"},
+        {"1 1 0/2.25", "#ffff00/3"},       {"1 0 0/1.5", "#ff0000/2"},  {"0 0 1/1.5", "#0000ff/2"}};
     for (const auto& [pdf, svgKey] : same)
         EXPECT_EQ(pdfLines.at(pdf), svg.segments.at(svgKey)) << pdf;
     // Its fills are shadings, which only a renderer reads: the page drawn by poppler shows them.
-    ASSERT_EQ(run({"pdftoppm", "-r", "72", "-singlefile", "-png", dir.path("frame.pdf"),
+    ASSERT_EQ(run({"pdftoppm", "-r", "96", "-singlefile", "-png", dir.path("frame.pdf"),
                    dir.path("page")})
                   .status,
               0);
@@ -258,7 +262,7 @@ TEST(ExportVector, SvgAndPdfHoldWhatTheFrameShows) {
 
     const std::string eps = readFile(dir.path("frame.eps"));
     EXPECT_EQ(eps.compare(0, 23, "%!PS-Adobe-3.0 EPSF-3.0"), 0);
-    EXPECT_NE(eps.find("%%BoundingBox: 0 0 640 480"), std::string::npos);
+    EXPECT_NE(eps.find("%%BoundingBox: 0 0 480 360"), std::string::npos);
 }
 
 struct MovieCase {

@@ -125,19 +125,50 @@ bool grey(uint32_t p) {
 }
 
 struct Agreement {
-    long coloured = 0, greyed = 0, kept = 0;
+    long coloured = 0, greyed = 0, kept = 0, otherColour = 0;
 };
+
+/// The colour of the scene a pixel is nearest to: the outlines and axes (red, blue, yellow),
+/// the two fills (pale red, pale blue), the box's grey, the background and the marker's wire.
+int sceneColour(uint32_t p) {
+    static const int palette[][3] = {{255, 0, 0},     {0, 0, 255},     {255, 255, 0},
+                                     {255, 230, 230}, {230, 230, 255}, {204, 204, 204},
+                                     {255, 255, 255}, {0, 0, 0}};
+    const int r = p >> 16, g = p >> 8 & 0xFF, b = p & 0xFF;
+    int best = 0, nearest = 1 << 30;
+    for (int k = 0; k < 8; k++) {
+        const int d = (r - palette[k][0]) * (r - palette[k][0]) +
+                      (g - palette[k][1]) * (g - palette[k][1]) +
+                      (b - palette[k][2]) * (b - palette[k][2]);
+        if (d < nearest) nearest = d, best = k;
+    }
+    return best;
+}
 
 /// Of the window's coloured pixels, how many the other picture shows grey, and how many
 /// coloured.
+/// and how many show another of the scene's colours than the window even allowing a shift of
+/// a pixel (the renderers place an edge up to half a pixel from where the window does).
 Agreement agreement(const Image& window, const Image& other) {
     Agreement a;
-    for (size_t i = 0; i < window.rgb.size() && i < other.rgb.size(); i++) {
-        if (!coloured(window.rgb[i])) continue;
-        a.coloured++;
-        a.greyed += grey(other.rgb[i]);
-        a.kept += coloured(other.rgb[i]);
-    }
+    if (window.width != other.width || window.height != other.height) return a;
+    for (int y = 0; y < window.height; y++)
+        for (int x = 0; x < window.width; x++) {
+            const uint32_t p = window.at(x, y);
+            if (!coloured(p)) continue;
+            a.coloured++;
+            a.greyed += grey(other.at(x, y));
+            a.kept += coloured(other.at(x, y));
+            const int want = sceneColour(p);
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; dy++)
+                for (int dx = -1; dx <= 1 && !found; dx++) {
+                    const int u = x + dx, v = y + dy;
+                    found = u >= 0 && v >= 0 && u < other.width && v < other.height &&
+                            sceneColour(other.at(u, v)) == want;
+                }
+            a.otherColour += !found;
+        }
     return a;
 }
 
@@ -152,28 +183,38 @@ TEST(ExportVectorOcclusion, RasterisedPdfAndSvgAgreeWithThePng) {
     const std::vector<std::string> env = {server.envDisplay()};
     for (const char* frame : {"0", "100", "200"}) {
         SCOPED_TRACE(std::string("frame ") + frame);
-        for (const char* ext : {"png", "pdf", "svg"}) {
+        for (const char* ext : {"png", "pdf", "svg", "eps"}) {
             const RunResult r = runExport(
                 {"--frames", frame, "--size", "1280x960", dir.path(std::string("frame.") + ext)},
                 env);
             ASSERT_EQ(r.status, 0) << r.err;
         }
-        ASSERT_EQ(run({"pdftoppm", "-r", "72", "-singlefile", "-png", dir.path("frame.pdf"),
+        // Each at 96 pixels to the inch, as the PNG says it is: the window's size.
+        ASSERT_EQ(run({"pdftoppm", "-r", "96", "-singlefile", "-png", dir.path("frame.pdf"),
                        dir.path("pdf")})
                       .status,
                   0);
-        ASSERT_EQ(run({"rsvg-convert", "-w", "1280", "-h", "960", "-b", "white", "-o",
+        ASSERT_EQ(run({"rsvg-convert", "-d", "96", "-p", "96", "-b", "white", "-o",
                        dir.path("svg.png"), dir.path("frame.svg")})
                       .status,
                   0);
+        ASSERT_EQ(run({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-dEPSCrop",
+                       "-sDEVICE=png16m", "-r96", "-dTextAlphaBits=4", "-dGraphicsAlphaBits=4",
+                       "-sOutputFile=" + dir.path("eps.png"), dir.path("frame.eps")})
+                      .status,
+                  0);
         const Image window = readPng(dir.path("frame.png"));
-        for (const char* drawn : {"pdf.png", "svg.png"}) {
+        for (const char* drawn : {"pdf.png", "svg.png", "eps.png"}) {
             SCOPED_TRACE(drawn);
             const Image picture = readPng(dir.path(drawn));
             ASSERT_EQ(picture.width, 1280);
             ASSERT_EQ(picture.height, 960);
             const Agreement a = agreement(window, picture);
             ASSERT_GT(a.coloured, 5000);
+            std::printf(
+                "frame %s %s: %.2f %% of %ld coloured pixels another colour, %.3f %% grey\n", frame,
+                drawn, 100.0 * double(a.otherColour) / double(a.coloured), a.coloured,
+                100.0 * double(a.greyed) / double(a.coloured));
             EXPECT_LE(a.greyed * 400, a.coloured)
                 << a.greyed << " of " << a.coloured << " coloured pixels are grey";
             // Nothing that should show was left out.
@@ -430,7 +471,7 @@ TEST(ExportBackground, TransparentCornersOpaqueFigure) {
                    dir.path("clear.svg")})
                   .status,
               0);
-    ASSERT_EQ(run({"pdftocairo", "-png", "-transp", "-r", "72", "-singlefile",
+    ASSERT_EQ(run({"pdftocairo", "-png", "-transp", "-r", "96", "-singlefile",
                    dir.path("clear.pdf"), dir.path("pdf")})
                   .status,
               0);
