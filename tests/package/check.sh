@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Checks of the Debian packages, each a CTest test: check.sh CHECK WORK_DIR [ARGS...]
-#   build SOURCE      makes the packages with scripts/package.sh into WORK_DIR/dist and unpacks
-#                     both into the fresh root WORK_DIR/root (the other checks' fixture)
+#   build SOURCE      makes the packages with scripts/package.sh into WORK_DIR/dist (umask 022,
+#                     UTC, C.UTF-8) and unpacks them into the fresh root WORK_DIR/root (the
+#                     other checks' fixture)
 #   reproducible SOURCE  a second checkout of SOURCE, at a path of another depth, built under
-#                     another umask, time zone, locale (a decimal comma) and clock (days on),
-#                     gives the same bytes in every package
+#                     umask 002, a time zone 14 hours east, de_DE.UTF-8 (a decimal comma) and a
+#                     clock nine days on, gives the same bytes in every package
 #   lintian           no error, warning or pedantic finding from lintian --pedantic
 #   desktop           the desktop entry is valid, and its program and icon are in the package
 #   metainfo          the AppStream metainfo is valid, alone and with the tree it describes
@@ -38,7 +39,12 @@ case $check in
 build)
     source=$1
     rm -rf "$work/dist" "$root"
-    "$source/scripts/package.sh" "$work/build" "$work/dist"
+    # Under umask 022, UTC and a locale with a decimal point, the opposites of the second
+    # build's in Package.reproducible.
+    (
+        umask 022
+        TZ=UTC0 LC_ALL=C.UTF-8 "$source/scripts/package.sh" "$work/build" "$work/dist"
+    )
     mkdir -p "$root"
     for deb in "$work"/dist/*.deb; do dpkg-deb -x "$deb" "$root"; done
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/build/CMakeCache.txt")
