@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The page in Debian's Chromium: draw calls per frame, the frame loop's pacing, and frames a
-// second with the CPU slowed as a phone's (Emulation.setCPUThrottlingRate 1, 4 and 6). Writes
+// The page in Debian's Chromium on a phone's screen (390 by 844 at ratio 3, with touch): draw
+// calls per frame, the frame loop's pacing, frames a second and the main thread's busy share
+// (the DevTools protocol's TaskDuration per wall second), with the CPU slowed as a phone's
+// (Emulation.setCPUThrottlingRate 1, 4 and 6), the median of three runs taken in turn. Writes
 // JSON for scripts/bench_table.py.
 //   ORBITREL_WEB_DIR=PAGE ORBITREL_NODE_MODULES=DIR node bench/web_bench.mjs OUT.json [SECONDS]
 import fs from 'node:fs';
@@ -10,6 +12,8 @@ import * as web from '../tests/web/support.mjs';
 const output = process.argv[2];
 const seconds = Number(process.argv[3] || 10);
 const rates = [1, 4, 6];
+const runs = 3;
+const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 
 // Runs before the page: counts the draws of every frame, a frame being what lies between two
 // clears, as the viewer clears once at the start of each.
@@ -49,39 +53,65 @@ function summary(starts) {
 
 const server = await web.startServer();
 const chromium = await web.launchBrowser();
-const result = { seconds, rates: [], cpus: os.cpus().length, load: [] };
+const result = { seconds, runs, profile: 'phone', rates: [], cpus: os.cpus().length, load: [] };
+
+async function measure(rate) {
+  const page = await chromium.browser.newPage();
+  await page.setViewport(PHONE);
+  await page.evaluateOnNewDocument(countDraws);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Performance.enable');
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+  await page.goto(server.url, { waitUntil: 'load' });
+  // Past the start-up's first frames, then the frames of the measured stretch.
+  await page.waitForFunction(() => window.__orbitrelDraws.draws.length >= 10, { timeout: 60000 });
+  const from = await page.evaluate(() => window.__orbitrelDraws.draws.length);
+  const metric = async () => {
+    const { metrics } = await cdp.send('Performance.getMetrics');
+    const get = (name) => metrics.find((m) => m.name === name).value;
+    return { busy: get('TaskDuration'), at: get('Timestamp') };
+  };
+  const before = await metric();
+  const starts = await page.evaluate(async (ms) => {
+    const times = [];
+    const proto = WebGLRenderingContext.prototype;
+    const clear = proto.clear;
+    proto.clear = function (mask) {
+      times.push(performance.now());
+      return clear.call(this, mask);
+    };
+    await new Promise((resolve) => setTimeout(resolve, ms));
+    proto.clear = clear;
+    return times;
+  }, seconds * 1000);
+  const after = await metric();
+  const draws = await page.evaluate((n) => window.__orbitrelDraws.draws.slice(n, -1), from);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  await page.close();
+  return { rate, ...summary(starts), drawsPerFrame: Math.max(...draws),
+           busy: (after.busy - before.busy) / (after.at - before.at) };
+}
+
+const median = (values) => values.slice().sort((a, b) => a - b)[values.length >> 1];
+
 try {
+  const rows = new Map(rates.map((rate) => [rate, []]));
+  for (let run = 0; run < runs; run++)
+    for (const rate of rates) {
+      rows.get(rate).push(await measure(rate));
+      result.load.push(os.loadavg()[0]);
+    }
   for (const rate of rates) {
-    const page = await chromium.browser.newPage();
-    await page.setViewport({ width: 800, height: 700, deviceScaleFactor: 1 });
-    await page.evaluateOnNewDocument(countDraws);
-    const cdp = await page.createCDPSession();
-    await cdp.send('Emulation.setCPUThrottlingRate', { rate });
-    await page.goto(server.url, { waitUntil: 'load' });
-    // Past the start-up's first frames, then the frames of the measured stretch.
-    await page.waitForFunction(() => window.__orbitrelDraws.draws.length >= 10, { timeout: 60000 });
-    const from = await page.evaluate(() => window.__orbitrelDraws.draws.length);
-    const starts = await page.evaluate(async (ms) => {
-      const times = [];
-      const proto = WebGLRenderingContext.prototype;
-      const clear = proto.clear;
-      proto.clear = function (mask) {
-        times.push(performance.now());
-        return clear.call(this, mask);
-      };
-      await new Promise((resolve) => setTimeout(resolve, ms));
-      proto.clear = clear;
-      return times;
-    }, seconds * 1000);
-    const draws = await page.evaluate((n) => window.__orbitrelDraws.draws.slice(n, -1), from);
-    const row = { rate, ...summary(starts), drawsPerFrame: Math.max(...draws) };
-    result.load.push(os.loadavg()[0]);
+    const all = rows.get(rate);
+    const row = { rate, drawsPerFrame: Math.max(...all.map((r) => r.drawsPerFrame)),
+                  minGap: Math.min(...all.map((r) => r.minGap)) };
+    for (const key of ['frames', 'seconds', 'fps', 'meanGap', 'medianGap', 'p99Gap', 'busy'])
+      row[key] = median(all.map((r) => r[key]));
+    row.runs = all;
     result.rates.push(row);
-    console.log(`web bench: CPU ${rate}x: ${row.fps.toFixed(1)} frames a second, mean gap ` +
-                `${row.meanGap.toFixed(3)} ms, shortest ${row.minGap.toFixed(3)} ms, ` +
-                `${row.drawsPerFrame} draws a frame`);
-    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
-    await page.close();
+    console.log(`web bench: CPU ${rate}x: ${row.fps.toFixed(1)} frames a second, busy ` +
+                `${row.busy.toFixed(3)}, median gap ${row.medianGap.toFixed(3)} ms, shortest ` +
+                `${row.minGap.toFixed(3)} ms, ${row.drawsPerFrame} draws a frame`);
   }
 } finally {
   await chromium.close();

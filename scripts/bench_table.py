@@ -337,8 +337,8 @@ def fmt(ns):
 # The page's frame loop: a mean gap within 2 % of the 20 ms frame delay, none shorter, and 50
 # frames a second with the CPU slowed four times, as near as gaps of at least 20 ms allow: the
 # same 2 %.
-WEB_MEAN_GAP = 20 * 1.02
-WEB_FPS_AT_4X = 50 / 1.02
+WEB_FPS_AT_1X = 48.5
+WEB_BUSY = {1: 0.06, 4: 0.30}
 
 
 def web_section(results, out, missed):
@@ -350,42 +350,49 @@ def web_section(results, out, missed):
         web = json.load(f)
     out("## The page in Chromium")
     out("")
-    out(f"The page built with emscripten, in Debian's Chromium (headless, SwiftShader's WebGL), "
-        f"{web['seconds']:g} s of frames at each CPU throttling rate (the DevTools protocol's "
-        "`Emulation.setCPUThrottlingRate`: 4 and 6 stand for phones). A frame starts at its "
-        "clear; the draws are WebGL's draw calls between two clears. Goals: a mean gap within "
-        "2 % of the 20 ms frame delay and none shorter at 1x; at 4x, 50 frames a second within "
-        "the same 2 % (50 itself would need every gap at exactly 20 ms).")
+    profile = "a phone's screen (390 by 844 at ratio 3, with touch)" \
+        if web.get("profile") == "phone" else "an 800 by 700 window"
+    out(f"The page built with emscripten, in Debian's Chromium (headless, SwiftShader's WebGL), on "
+        f"{profile}, {web['seconds']:g} s of frames at each CPU throttling rate (the DevTools "
+        "protocol's `Emulation.setCPUThrottlingRate`: 4 and 6 stand for phones), the median of "
+        f"{web.get('runs', 1)} runs taken in turn. A frame starts at its clear; the draws are "
+        "WebGL's draw calls between two clears; busy is the main thread's share of the wall time "
+        "(the protocol's TaskDuration per second). Goals: at 1x at least "
+        f"{WEB_FPS_AT_1X:g} frames a second, none closer than 20 ms, busy at most "
+        f"{WEB_BUSY[1]:g}; at 4x busy at most {WEB_BUSY[4]:g}.")
     if web.get("load"):
         out("")
         out(f"The machine's load average over the run: {min(web['load']):.0f} to "
             f"{max(web['load']):.0f} on {web.get('cpus', '?')} CPUs. The page's timers share "
             "the CPUs with everything else, so a loaded machine shows in the gaps.")
     out("")
-    out("| CPU | Frames a second | Mean gap, ms | Median | 99th percentile | Shortest "
+    out("| CPU | Frames a second | Busy | Mean gap, ms | Median | 99th percentile | Shortest "
         "| Draws a frame | Goal |")
-    out("|---:|---:|---:|---:|---:|---:|---:|---|")
+    out("|---:|---:|---:|---:|---:|---:|---:|---:|---|")
     for row in web["rates"]:
-        goal = ""
+        goals = []
+        busy = row.get("busy")
         if row["rate"] == 1:
-            ok = row["meanGap"] <= WEB_MEAN_GAP and row["minGap"] >= 20 - 0.01
-            goal = f"mean ≤ {WEB_MEAN_GAP:g}, none below 20: {'met' if ok else '**missed**'}"
+            ok = row["fps"] >= WEB_FPS_AT_1X and row["minGap"] >= 20 - 0.01
+            goals.append(f"≥ {WEB_FPS_AT_1X:g} a second, none below 20 ms: "
+                         f"{'met' if ok else '**missed**'}")
             if not ok:
-                missed.append(("page frame gap at 1x", "20 ms", row["meanGap"] / 20, 1.02,
-                               None, None))
-        elif row["rate"] == 4:
-            ok = row["fps"] >= WEB_FPS_AT_4X
-            goal = f"≥ {WEB_FPS_AT_4X:.1f} frames a second: {'met' if ok else '**missed**'}"
+                missed.append(("page frames a second at 1x", f"{WEB_FPS_AT_1X:g}",
+                               WEB_FPS_AT_1X / row["fps"], 1.0, None, None))
+        if row["rate"] in WEB_BUSY and busy is not None:
+            ok = busy <= WEB_BUSY[row["rate"]]
+            goals.append(f"busy ≤ {WEB_BUSY[row['rate']]:g}: {'met' if ok else '**missed**'}")
             if not ok:
-                missed.append(("page frames a second at 4x", f"{WEB_FPS_AT_4X:.1f}",
-                               WEB_FPS_AT_4X / row["fps"], 1.0, None, None))
-        out(f"| {row['rate']}x | {row['fps']:.1f} | {row['meanGap']:.3f} "
+                missed.append((f"page busy share at {row['rate']}x", f"{WEB_BUSY[row['rate']]:g}",
+                               busy / WEB_BUSY[row["rate"]], 1.0, None, None))
+        shown_busy = f"{busy:.3f}" if busy is not None else "–"
+        out(f"| {row['rate']}x | {row['fps']:.1f} | {shown_busy} | {row['meanGap']:.3f} "
             f"| {row['medianGap']:.3f} | {row['p99Gap']:.3f} | {row['minGap']:.3f} "
-            f"| {row['drawsPerFrame']} | {goal} |")
+            f"| {row['drawsPerFrame']} | {'; '.join(goals)} |")
     out("")
-    out("The loop sets its timer a margin before the frame is due and waits out the rest on the "
-        "clock, since timers fire late; the margin grows when a timer still wakes too late. A "
-        "hidden page draws nothing.")
+    out("The loop sets a timer for the moment the next frame is due and draws when it fires, "
+        "never before: timers fire late, so the frames come a little less often than 50 a "
+        "second, and nothing spins. A hidden page draws nothing.")
     out("")
 
 

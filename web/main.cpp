@@ -22,9 +22,10 @@ int pageReadAddress(double* freq, double* seed, char* keys, int capacity, double
 void pageShowFigure(double fx, double fy, double fz, const char* keys, double frames, double frame,
                     int keep);
 void pageShowNote(const char* text);
-void pageStopped();
+void pageStopped(int stopped);
 void pageSetTitle(const char* text);
-void pageListen(void (*key)(unsigned char key, int x, int y), void (*apply)(), void (*resume)());
+void pageListen(void (*key)(unsigned char key, int x, int y), void (*apply)(), void (*resume)(),
+                void (*startAgain)());
 int pageHidden();
 void pageSchedule(void (*callback)(), double delay);
 void pageQuietPointer();
@@ -110,10 +111,12 @@ void showFigure() {
         else if (step.frames > 1)
             keys += "(" + std::to_string(step.frames) + ")";
     }
-    // While the figure moves, the address is written only when it is copied or the page hidden.
+    // While the figure moves, the address is written only when it is copied or the page hidden,
+    // and the page's text follows a few times a second.
+    const bool moving = animating && !stopped;
     pageShowFigure(freqX, freqY, freqZ, keys.c_str(), static_cast<double>(frames),
                    static_cast<double>(framesDrawn ? framesDrawn - 1 : 0),
-                   visitorActed && (!animating || stopped));
+                   (visitorActed && !moving ? 1 : 0) | (moving ? 2 : 0));
 }
 
 // Frames that no one sees on the way to the one shown: each adds its step to the figure's time,
@@ -204,9 +207,9 @@ void webKeyboard(unsigned char key, int, int) {
         stopped = true;
         animating = false;
         pageShowNote(
-            "Stopped: q quits the viewer, and a page cannot close itself. Reload the page "
-            "to start again.");
-        pageStopped();
+            "Stopped: q quits the viewer, and a page cannot close itself. Start again begins "
+            "the link's figure anew.");
+        pageStopped(1);
         showFigure();
         return;
     }
@@ -268,7 +271,7 @@ void applyAddress() {
         }
     }
     // The keys' a does not hold back the frames asked for; it only leaves the figure paused.
-    const bool pausedByKeys = !animating;
+    const bool pausedByKeys = !animating || (given & 4);
     animating = true;
     const bool framesGiven = given & 2;
     if (framesGiven) skipFrames(static_cast<uint64_t>(frames));
@@ -276,6 +279,15 @@ void applyAddress() {
     pauseAtEnd = framesGiven || pausedByKeys;
     showFigure();
     schedule();
+}
+
+// After q too: the address's figure from its start.
+void startAgain() {
+    if (stopped) {
+        stopped = false;
+        pageStopped(0);
+    }
+    applyAddress();
 }
 
 // The page gives the canvas its size in device pixels; lines keep their width in CSS pixels.
@@ -311,7 +323,7 @@ int main(int argc, char** argv) {
     glutMouseFunc(nullptr);
     glutMotionFunc(nullptr);
     pageQuietPointer();
-    pageListen(webKeyboard, applyAddress, resume);
+    pageListen(webKeyboard, applyAddress, resume, startAgain);
     pageReady(webResize, webRunning);
     layerSetClearHook(frameStarts);
     nextFrameAt = emscripten_get_now();

@@ -5,6 +5,8 @@ mergeInto(LibraryManager.library, {
   $pageState: {
     address: null,   // the parsed hash the figure started from
     hash: null,      // the hash that makes the picture on the canvas
+    shown: null,     // the figure that the text beside the canvas is to show
+    shownAt: -1e9,   // when the text last showed it
     timer: 0,
     channel: null,
   },
@@ -49,15 +51,19 @@ mergeInto(LibraryManager.library, {
     setValue(frames, v.frames === undefined ? -1 : v.frames, 'double');
     var notes = document.getElementById('address-notes');
     if (notes) notes.textContent = parsed.notes.join('\n');
-    return (v.freq ? 1 : 0) | (v.frames !== undefined ? 2 : 0);
+    // A visitor who asks for less motion gets the figure paused at its first frame.
+    var still = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+    return (v.freq ? 1 : 0) | (v.frames !== undefined ? 2 : 0) | (still ? 4 : 0);
   },
 
   // The picture on the canvas in the tool's words: the address's own frequencies (when it gave
   // good ones) and seed, with the keys and frames that lead from them to this frame. Shown as the
-  // frame's number, the frequencies, the link and the command; written into the address when
-  // keep is set (the page writes it while the figure moves only when it is copied or hidden).
-  pageShowFigure__deps: ['$pageState', '$pageKeepAddress'],
-  pageShowFigure: function(fx, fy, fz, keys, frames, frame, keep) {
+  // frame's number, the frequencies, the link and the command. how: 1 writes the address too (the
+  // page writes it while the figure moves only when it is copied or hidden); 2 says the figure
+  // moves, and then the text follows four times a second, since laying it out every frame would
+  // keep a phone busy for words that no one reads at 50 a second.
+  pageShowFigure__deps: ['$pageState', '$pageKeepAddress', '$pageShowText'],
+  pageShowFigure: function(fx, fy, fz, keys, frames, frame, how) {
     var values = pageState.address.values;
     var words = {};
     if (values.freq) words.freq = values.freq.join(',');
@@ -66,27 +72,46 @@ mergeInto(LibraryManager.library, {
     if (typed !== '') words.keys = typed;
     words.frames = String(frames);
     pageState.hash = orbitrelAddress.format(words);
-    if (keep) pageKeepAddress();
+    if (how & 1) pageKeepAddress();
+    pageState.shown = {freq: [fx, fy, fz], words: words, frame: frame};
+    var now = performance.now();
+    if ((how & 2) && now - pageState.shownAt < 250) return;
+    pageState.shownAt = now;
+    pageShowText();
+  },
+
+  $pageShowText__deps: ['$pageState'],
+  $pageShowText: function() {
+    var shown = pageState.shown;
+    if (!shown) return;
     var show = function(id, text) {
       var element = document.getElementById(id);
       if (element && element.textContent !== text) element.textContent = text;
     };
-    show('frame-number', 'Frame ' + frame);
-    show('figure', 'Frequencies ' + [fx, fy, fz].join(', ') + ' \u00b7 seed ' + values.seed);
-    show('command', orbitrelAddress.command(words));
+    show('frame-number', 'Frame ' + shown.frame);
+    show('figure', 'Frequencies ' + shown.freq.join(', ') + ' \u00b7 seed ' + shown.words.seed);
+    show('command', orbitrelAddress.command(shown.words));
     var link = document.getElementById('link');
-    if (link) link.value = location.href.replace(/#.*$/, '') + pageState.hash;
+    var href = location.href.replace(/#.*$/, '') + pageState.hash;
+    if (link && link.value !== href) link.value = href;
+    ['freq-x', 'freq-y', 'freq-z'].forEach(function(id, i) {
+      var input = document.getElementById(id);
+      var value = String(shown.freq[i]);
+      if (input && input !== document.activeElement && input.value !== value) input.value = value;
+    });
   },
 
-  $pageKeepAddress__deps: ['$pageState'],
+  // The address, and the text beside the canvas, made the picture's now.
+  $pageKeepAddress__deps: ['$pageState', '$pageShowText'],
   $pageKeepAddress: function() {
     if (pageState.hash && location.hash !== pageState.hash)
       history.replaceState(null, '', pageState.hash);
+    pageShowText();
   },
 
-  // After q: the page says so, and its controls that need the viewer stop working.
-  pageStopped: function() {
-    if (Module['onViewerStopped']) Module['onViewerStopped']();
+  // After q the controls that need the viewer stop working, until it starts again.
+  pageStopped: function(stopped) {
+    if (Module['onViewerStopped']) Module['onViewerStopped'](stopped != 0);
   },
 
   // Hands each typed character to a GLUT keyboard callback (and offers the same to the page's
@@ -96,10 +121,38 @@ mergeInto(LibraryManager.library, {
   // reports. Where that text lies outside Latin-1 (the A key on a Cyrillic layout types ф), the
   // physical key stands in: the letter or digit printed on it on a US keyboard.
   pageListen__deps: ['$pageState', '$pageKeepAddress'],
-  pageListen: function(callback, apply, resume) {
+  pageListen: function(callback, apply, resume, startAgain) {
     Module['viewerKey'] = function(character) {
       {{{ makeDynCall('viii', 'callback') }}}(character.charCodeAt(0), 0, 0);
     };
+    // Start again: the address's own figure, its frequencies and seed, from frame 0.
+    var ownFigure = function(freq) {
+      var values = pageState.address.values;
+      var words = {seed: String(values.seed)};
+      if (freq) words.freq = freq;
+      else if (values.freq) words.freq = values.freq.join(',');
+      return orbitrelAddress.format(words);
+    };
+    Module['viewerStartAgain'] = function() {
+      history.replaceState(null, '', ownFigure());
+      {{{ makeDynCall('v', 'startAgain') }}}();
+    };
+    // The frequency inputs start the figure anew with their frequencies, through the address.
+    var form = document.getElementById('frequencies');
+    if (form) form.addEventListener('submit', function(event) {
+      event.preventDefault();
+      var freq = ['freq-x', 'freq-y', 'freq-z'].map(function(id) {
+        return document.getElementById(id).value.trim();
+      }).join(',');
+      var parsed = orbitrelAddress.parse('#freq=' + encodeURIComponent(freq));
+      var notes = document.getElementById('address-notes');
+      if (parsed.notes.length) {
+        if (notes) notes.textContent = parsed.notes.join('\n').replace(/^Address part /, '');
+        return;
+      }
+      history.replaceState(null, '', ownFigure(freq));
+      {{{ makeDynCall('v', 'startAgain') }}}();
+    });
     window.addEventListener('keydown', function(event) {
       if (event.ctrlKey || event.altKey || event.metaKey || event.key.length != 1) return;
       var target = event.target;
@@ -130,11 +183,18 @@ mergeInto(LibraryManager.library, {
     });
     window.addEventListener('pagehide', pageKeepAddress);
     var copy = document.getElementById('copy-link');
+    if (copy && navigator.share) copy.textContent = 'Share';
     if (copy) copy.addEventListener('click', function() {
       var done = document.getElementById('copy-state');
       var say = function(text) { if (done) done.textContent = text; };
       pageKeepAddress();
       var href = window.location.href;
+      // A phone's share sheet where the browser has one; the clipboard otherwise.
+      if (navigator.share) {
+        navigator.share({title: document.title, url: href}).then(function() { say('Shared.'); },
+                                                               function() { say(''); });
+        return;
+      }
       var fallback = function() {
         var link = document.getElementById('link');
         if (!link) return say('Copy the address from the bar above.');

@@ -11,12 +11,18 @@
   var note = document.getElementById('note');
   var pause = document.getElementById('pause');
   var save = document.getElementById('save');
+  var fullScreen = document.getElementById('full-screen');
+  var startAgain = document.getElementById('start-again');
   var buttons = controls.querySelectorAll('button[data-key]');
+  // What works once the viewer has started, whether or not it runs.
+  var viewerParts = document.querySelectorAll('#copy-link, #start-again, #frequencies input, ' +
+                                              '#frequencies button');
   var serve = 'python3 -m http.server --bind 127.0.0.1 -d build-web 8000';
 
   // A state in which the viewer cannot draw: the message takes the canvas's place.
   function refuse(html) {
     stage.className = 'refused';
+    document.documentElement.classList.add('refused');
     state.innerHTML = html;
     for (var i = 0; i < buttons.length; i++) buttons[i].disabled = true;
     save.disabled = true;
@@ -49,6 +55,8 @@
   var beside = window.matchMedia('(orientation: landscape) and (max-height: 540px), ' +
                                  '(min-width: 1100px) and (min-aspect-ratio: 3/2)');
   function space() {
+    if (document.fullscreenElement === stage)
+      return { width: window.innerWidth, height: window.innerHeight };
     var style = getComputedStyle(stage);
     var width = stage.parentElement.clientWidth;
     if (beside.matches) width -= parseFloat(style.getPropertyValue('--side')) + 12;
@@ -126,6 +134,24 @@
     }, 'image/png');
   });
 
+  // Full screen, where the browser offers it: the canvas alone, as large as the screen allows.
+  if (stage.requestFullscreen && document.fullscreenEnabled) {
+    fullScreen.hidden = false;
+    fullScreen.disabled = false;
+    fullScreen.addEventListener('click', function () {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else stage.requestFullscreen().catch(function () {});
+    });
+    document.addEventListener('fullscreenchange', function () {
+      fullScreen.textContent = document.fullscreenElement ? 'Leave full screen' : 'Full screen';
+      scheduleFit();
+    });
+  }
+
+  startAgain.addEventListener('click', function () {
+    if (Module.viewerStartAgain) Module.viewerStartAgain();
+  });
+
   // The wheel over the canvas zooms as z and Z do: a key for each notch of a mouse's wheel (an
   // event of 50 device pixels or more, or of lines or pages) and for each 100 device pixels that
   // a touchpad's small steps add up to. Chromium gives a notch as 100 device pixels in CSS pixels.
@@ -170,12 +196,14 @@
     // The viewer is ready to draw: the canvas takes its place, and the frame loop starts.
     onViewerReady: function () {
       for (var i = 0; i < buttons.length; i++) buttons[i].disabled = false;
+      for (var j = 0; j < viewerParts.length; j++) viewerParts[j].disabled = false;
       fit();
     },
-    // After q the viewer takes no more keys: the buttons say so.
-    onViewerStopped: function () {
-      for (var i = 0; i < buttons.length; i++) buttons[i].disabled = true;
-      pause.firstElementChild.textContent = 'Stopped';
+    // After q the viewer takes no keys until it starts again: the buttons say so.
+    onViewerStopped: function (stopped) {
+      for (var i = 0; i < buttons.length; i++) buttons[i].disabled = stopped;
+      if (stopped) pause.firstElementChild.textContent = 'Stopped';
+      else showRunning();
     },
     onFrameShown: function () {
       if (stage.className !== 'running') {
@@ -184,10 +212,18 @@
       }
       showRunning();
     },
-    // The viewer failed before its first frame: say so rather than leave an empty box.
+    // The viewer failed before its first frame: say so, in the page's words, rather than leave
+    // an empty box.
     onAbort: function (what) {
-      refuse('The viewer could not start: ' + String(what).replace(/[<&>]/g, '') +
-             '. Reloading the page may help.');
+      var text = String(what);
+      if (/wasm|WebAssembly/i.test(text))
+        refuse('The viewer\'s WebAssembly orbitrel.wasm could not be loaded. The page is served ' +
+               'as a folder with index.html, orbitrel.js and orbitrel.wasm side by side; for ' +
+               'example <code>' + serve + '</code>. Reloading the page may help.');
+      else
+        refuse('The viewer could not start: ' +
+               text.replace(/^Aborted\((.*)\)[^]*$/, '$1').replace(/[<&>]/g, '') +
+               '. Reloading the page may help.');
     },
   };
 

@@ -296,6 +296,9 @@ async function refusal(page) {
     state: document.getElementById('state').textContent,
     canvas: getComputedStyle(document.getElementById('canvas')).display,
     buttons: [...document.querySelectorAll('#controls button')].every((b) => b.disabled),
+    // Nothing that needs the viewer is shown: no buttons, no link, no empty command.
+    hidden: ['controls', 'address', 'keys'].every(
+      (id) => getComputedStyle(document.getElementById(id)).display === 'none'),
   }));
 }
 
@@ -309,6 +312,7 @@ test('without WebGL the page says so, with no canvas and no error', async () => 
     assert.match(seen.state, /WebGL, which this browser has switched off or lacks/);
     assert.equal(seen.canvas, 'none');
     assert.ok(seen.buttons, 'the buttons are off');
+    assert.ok(seen.hidden, 'the controls are hidden');
     assert.deepEqual(await web.problemsOf(page), []);
   } finally {
     await chromium.close();
@@ -323,6 +327,7 @@ test('opened as a file, the page says how to serve it', async () => {
   assert.match(seen.state, /opened as a file/);
   assert.match(seen.state, /python3 -m http\.server --bind 127\.0\.0\.1 -d build-web 8000/);
   assert.equal(seen.canvas, 'none');
+  assert.ok(seen.hidden, 'the controls are hidden');
   assert.equal(await page.frames(), 0);
   assert.deepEqual(await web.problemsOf(page), []);
 });
@@ -334,9 +339,30 @@ test('without JavaScript the page says it needs it, and shows no canvas', async 
               [...document.querySelectorAll('noscript p')].map((p) => p.innerText).join(''),
     stage: getComputedStyle(document.getElementById('stage')).display,
     text: document.body.innerText,
+    shown: ['controls', 'address', 'keys'].filter(
+      (id) => getComputedStyle(document.getElementById(id)).display !== 'none'),
   }));
   assert.match(seen.text, /Switch JavaScript on for\s+this site/);
   assert.equal(seen.stage, 'none');
+  assert.deepEqual(seen.shown, [], 'no buttons, link or command without the viewer');
+});
+
+test('without its WebAssembly the page says which file is missing, in its own words', async () => {
+  const page = await s.open(FIGURE, {
+    before: async (p) => {
+      await p.setRequestInterception(true);
+      p.on('request', (request) => {
+        if (request.url().endsWith('/orbitrel.wasm')) request.respond({ status: 404, body: '' });
+        else request.continue();
+      });
+    },
+  });
+  await page.page.waitForFunction(() => document.getElementById('stage').className === 'refused');
+  const seen = await refusal(page);
+  assert.match(seen.state, /^The viewer's WebAssembly orbitrel\.wasm could not be loaded\. The page is served as a folder/);
+  assert.doesNotMatch(seen.state, /ASSERTIONS|Aborted/);
+  assert.ok(seen.hidden, 'the controls are hidden');
+  assert.equal(await page.frames(), 0);
 });
 
 test('the page names itself and its parts, and takes keys by their place on any layout',

@@ -229,9 +229,11 @@ export async function openPage(browser, url, hash = '', options = {}) {
       if (!match) throw new Error(`no frame number shown: '${text}'`);
       return Number(match[1]);
     },
+    // Until the frame shown is n or later (while the figure moves, the number follows a few
+    // times a second).
     async waitForFrame(n, timeout = 30000) {
       await page.waitForFunction(
-        (want) => document.getElementById('frame-number').textContent === `Frame ${want}`,
+        (want) => Number(/\d+/.exec(document.getElementById('frame-number').textContent)?.[0]) >= want,
         { timeout }, n);
     },
     // Until the page says it paused.
