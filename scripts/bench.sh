@@ -84,6 +84,62 @@ logged c++ -O3 -DNDEBUG -std=c++17 -I"$root/vectormatrix" -I"$root/randomizer" \
     "$build/randomizer/librandomizer.a" -lGL -o "$out/rotation_probe"
 "$out/rotation_probe" >"$out/rotation_probe.txt" 2>>"$log"
 
+# The goal rows as consumers get them: bench/probe/goals_probe.cpp built by each compiler and
+# level against the installed package, through pkg-config, as its users build; the last column
+# against the shared library, installed from a build of its own.
+stage "the goal rows from outside: the goals probe built six ways against the installed package"
+logged cmake --install "$build" --prefix "$out/installed"
+shared_build=$build-shared-library
+[ -f "$shared_build/CMakeCache.txt" ] ||
+    logged cmake -S "$root" -B "$shared_build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
+        -DORBITREL_VIEWER=OFF -DORBITREL_TESTS=OFF -DORBITREL_BENCH=OFF
+logged cmake --build "$shared_build" -j "$jobs"
+logged cmake --install "$shared_build" --prefix "$out/installed-shared"
+probe() {  # probe NAME LABEL PREFIX COMPILER FLAGS...
+    name=$1 label=$2 prefix=$3
+    shift 3
+    mkdir -p "$out/goals/$name"
+    printf '%s\n' "$label" >"$out/goals/$name/label"
+    pc=$(find "$prefix" -name vectormatrix.pc)
+    # shellcheck disable=SC2046  # pkg-config's words are meant to split
+    logged "$@" -DNDEBUG -std=c++17 "$root/bench/probe/goals_probe.cpp" -o "$out/goals/$name/probe" \
+        $(PKG_CONFIG_PATH=$(dirname "$pc") pkg-config --cflags --libs vectormatrix)
+    LD_LIBRARY_PATH=$(dirname "$(dirname "$pc")") "$out/goals/$name/probe" \
+        >"$out/goals/$name/times.txt" 2>>"$log"
+}
+# Instructions per value of each side of each operation under callgrind, (11 runs - 1 run) / 10
+# over 20 passes of 1024 values, for the columns named: valgrind runs no AVX-512, so the
+# -march=native column is counted as built for this CPU without it.
+count() {  # count NAME: the instructions of the probe built for NAME's column, or its stand-in
+    command -v valgrind >/dev/null || return 0
+    for operation in dot cross normalize product transform rotation inverse; do
+        line=$operation
+        for side in ours glm; do
+            counts=
+            for n in 1 11; do
+                c=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+                    "$out/goals/$1/probe" "$operation" "$side" "$n" 2>&1 |
+                    sed -n "s/.*Collected : //p")
+                counts="$counts $c"
+            done
+            # shellcheck disable=SC2086  # two counts
+            set -- "$1" $counts
+            line="$line $(awk -v a="$2" -v b="$3" 'BEGIN { printf "%.1f", (b - a) / 10 / 20480 }')"
+        done
+        printf '%s\n' "$line" >>"$out/goals/$1/instructions.txt"
+    done
+}
+probe 1-gcc-O2 "g++ -O2" "$out/installed" g++ -O2
+probe 2-gcc-O3 "g++ -O3" "$out/installed" g++ -O3
+probe 3-clang-O3 "clang++ -O3" "$out/installed" clang++ -O3
+probe 4-gcc-O3-native "g++ -O3 -march=native" "$out/installed" g++ -O3 -march=native
+probe 5-clang-O3-native "clang++ -O3 -march=native" "$out/installed" clang++ -O3 -march=native
+probe 6-gcc-O3-shared "g++ -O3, shared library" "$out/installed-shared" g++ -O3
+probe counted-native "g++ -O3 -march=native -mno-avx512f" "$out/installed" g++ -O3 -march=native \
+    -mno-avx512f
+count 2-gcc-O3
+count counted-native
+
 # The goal rows from a build per column: each built whole by that compiler at that level, the
 # peers with its plain flags, ours linked with the library as the project builds it there.
 # The main build above is the g++ -O3 column against the static library.

@@ -322,8 +322,108 @@ def saver_section(results, out):
     return missed
 
 
+# The goals probe's operations: its name, the benchmark group whose goal it shares, the peer.
+PROBE_ROWS = [("dot", "vector/dot", "glm"), ("cross", "vector/cross", "glm"),
+              ("normalize", "vector/normalize", "glm"), ("product", "matrix/product", "glm"),
+              ("transform", "matrix/transform", "glm"), ("rotation", "matrix/rotation", "glm"),
+              ("inverse", "matrix/inverse", "glm affineInverse")]
+
+# Why the probe misses a goal where the benchmark's reason does not say it all: the floor.
+PROBE_FLOORS = {
+    "dot": "under -march=native glm's float sums vectorise across the loop's iterations; ours "
+           "is a sum of exact products in double rounded once to float. Under GCC the rounding "
+           "is the conversion instruction itself, which the optimizer cannot merge with a "
+           "caller's widening back to double; GCC 12's vectorizer does merge the plain form's "
+           "(the plain cross product vectorises, but a g++ -O2 caller widening its result got "
+           "65,535 of 65,536 x components unrounded). Under clang the plain double form, which "
+           "its vectorizer leaves scalar. No exact form found vectorises under GCC 12 or clang "
+           "14: each value needs its widenings to double, the products and sums in double and "
+           "one rounding that stays a float",
+    "cross": "as for dot: three double differences a value, each rounded once to float, "
+             "where glm's float products vectorise across iterations under -march=native",
+    "rotation": "sine and cosine in double, rounded to float exactly as the runtime's; the "
+                "axis normalized with the double length",
+}
+
+
+def goals_probe_section(results, out):
+    """The goal rows from the consumer-built probe, a column for each way it was built."""
+    root = os.path.join(results, "goals")
+    if not os.path.isdir(root):
+        return []
+    columns = []
+    for name in sorted(os.listdir(root)):
+        if not name[0].isdigit():
+            continue
+        try:
+            with open(os.path.join(root, name, "label")) as f:
+                label = f.read().strip()
+            times = {}
+            with open(os.path.join(root, name, "times.txt")) as f:
+                for line in f:
+                    op, ours, theirs, _ = line.split()
+                    times[op] = (float(ours), float(theirs))
+        except (OSError, ValueError):
+            continue
+        columns.append((label, times))
+    if not columns:
+        return []
+
+    def counts(name):
+        found = {}
+        try:
+            with open(os.path.join(root, name, "instructions.txt")) as f:
+                for line in f:
+                    op, ours, theirs = line.split()
+                    found[op] = f"{float(ours):g} : {float(theirs):g}"
+        except (OSError, ValueError):
+            pass
+        return found
+
+    plain, native = counts("2-gcc-O3"), counts("counted-native")
+    out("## Goals from outside")
+    out("")
+    out("`bench/probe/goals_probe.cpp` is a program of its own, built as a consumer builds it "
+        "against the installed package (its pkg-config flags, the compiler and level of the "
+        "column, nothing of the project's flags; the last column against the shared library): "
+        "ours and glm over the same 1024 values in turns, the fastest of 600 short runs of "
+        "each. Ratios are ours over glm's; the instructions per value are callgrind's, from "
+        "the g++ -O3 build and from a -march=native build without AVX-512 (valgrind runs none).")
+    out("")
+    out("| Operation | Peer | Goal | " + " | ".join(label for label, _ in columns) +
+        " | Instructions, g++ -O3 | Instructions, -march=native |")
+    out("|---|---|---:|" + "---:|" * len(columns) + "---:|---:|")
+    missed, floors = [], []
+    for op, group, peer in PROBE_ROWS:
+        bound = GOALS[(group, peer)]
+        cells = []
+        for label, times in columns:
+            if op not in times:
+                cells.append("")
+                continue
+            ours, theirs = times[op]
+            ratio = ours / theirs
+            met = ratio <= bound
+            cells.append(f"{ratio:.2f}" if met else f"**{ratio:.2f}**")
+            if not met:
+                missed.append(f"{op} from outside, {label}: {ratio:.2f} against ≤ {bound:g}")
+                if op not in floors:
+                    floors.append(op)
+        out(f"| {op} | {peer} | ≤ {bound:g} | " + " | ".join(cells) +
+            f" | {plain.get(op, '')} | {native.get(op, '')} |")
+    out("")
+    if floors:
+        out("The floors where a column misses its goal:")
+        out("")
+        for op in floors:
+            group = next(g for o, g, _ in PROBE_ROWS if o == op)
+            out(f"- {op}: {PROBE_FLOORS.get(op, REASONS.get(group, 'not examined yet'))}.")
+        out("")
+    return missed
+
+
 # Sections of other benchmarks, in the order they appear, after the library's and the viewer's.
-SECTIONS = [rotation_probe_section, export_section, saver_section]
+SECTIONS = [goals_probe_section, rotation_probe_section, export_section, saver_section]
 
 
 def fmt(ns):
