@@ -13,6 +13,7 @@ ORBITREL_BENCH_ITERATIONS=1 "$dir/orbitrel_bench" --benchmark_out="$work/cpu.jso
     --benchmark_out_format=json >"$work/cpu.txt" 2>&1
 python3 "$table" "$work" "$work/table.md" "$commands" >/dev/null
 grep -q '^| vector/add | .* | glm | ' "$work/table.md"
+"$dir/orbitrel_goals_probe" inverse glm 1
 
 xvfb=
 trap '[ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null; true' EXIT INT TERM
