@@ -36,7 +36,3 @@ frequencies every minute.
 .
 XScreenSaver runs the modules its programs list names; the manual page
 orbitrel-saver(6) gives the line to add to that list in ~/.xscreensaver.")
-# The shared libraries of this release, which dpkg-shlibdeps leaves out (see packaging.cmake).
-if(BUILD_SHARED_LIBS)
-    set(CPACK_DEBIAN_SAVER_PACKAGE_DEPENDS "${runtime_depends}")
-endif()

@@ -42,6 +42,13 @@ programs=0
 while IFS= read -r program; do
     [[ $(head -c 4 "$program") == $'\x7fELF' ]] || continue
     programs=$((programs + 1))
+    if [[ $(basename "$program") == orbitrel-saver ]]; then
+        # The screensaver module carries the libraries' archives, so that its package installs
+        # alone: it must load neither library, found or not.
+        ! env -u LD_LIBRARY_PATH ldd "$program" | grep -qE 'lib(vectormatrix|randomizer)\.so' ||
+            { echo "$program loads a shared library of this release"; exit 1; }
+        continue
+    fi
     loaded=$(env -u LD_LIBRARY_PATH ldd "$program" |
         sed -n 's/^\s*lib\(vectormatrix\|randomizer\)\.so\.0 => \(.*\) (0x[0-9a-f]*)$/\2/p')
     [[ $(wc -l <<<"$loaded") -eq 2 ]] || { echo "$program does not load both shared libraries"; exit 1; }

@@ -19,7 +19,8 @@
 #   purge             the packages install with dpkg into a root of their own and purge to nothing
 #   export            the packaged orbitrel-export draws a picture, with no display given
 #   screensaver       orbitrel-screensaver's module, its XScreenSaver settings and its desktop
-#                     entry are where the frameworks look, valid, and name the same program
+#                     entry are where the frameworks look, valid, and name the same program;
+#                     it needs no other package of this release
 set -euo pipefail
 check=$1 work=$2
 shift 2
@@ -197,6 +198,10 @@ export)
 screensaver)
     program=$root/usr/libexec/xscreensaver/orbitrel-saver
     [[ -x $program ]] || fail "no $program"
+    # It carries the libraries' archives, so that it installs by itself.
+    depends=$(dpkg-deb -f "$work"/dist/orbitrel-screensaver_*.deb Depends)
+    [[ $depends != *libvectormatrix* && $depends != *librandomizer* ]] ||
+        fail "orbitrel-screensaver depends on this release's libraries: $depends"
     version=$(LD_LIBRARY_PATH="$(dirname "$(find "$root/usr/lib" -name libvectormatrix.so.0)")" \
         "$program" -version) || fail "orbitrel-saver -version failed"
     [[ $version == "orbitrel-saver "* ]] || fail "orbitrel-saver -version printed '$version'"
