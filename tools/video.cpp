@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -115,6 +117,17 @@ class VideoMovie : public MovieWriter {
         }
         // Frames go in as fast as ffmpeg takes them while its error output is read beside.
         fcntl(input[1], F_SETFL, O_NONBLOCK);
+        // A pipe holds 64 KiB unless asked for more: a frame then costs ffmpeg's reading thread
+        // dozens of wake-ups. A whole frame where the system allows it, else its most.
+        const long frame = long(width) * height * 3;
+        if (fcntl(input[1], F_SETPIPE_SZ, int(std::min(frame, long(1) << 26))) < 0) {
+            long most = 1 << 20;
+            if (FILE* limit = std::fopen("/proc/sys/fs/pipe-max-size", "re")) {
+                if (std::fscanf(limit, "%ld", &most) != 1) most = 1 << 20;
+                std::fclose(limit);
+            }
+            fcntl(input[1], F_SETPIPE_SZ, int(std::min(frame, most)));
+        }
         pipe_ = input[1];
         errors_ = errors[0];
     }
