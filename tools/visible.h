@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A frame's primitives as the window shows them, for the vector formats: the fills in an order
-// in which each is drawn after everything it hides, and of each line only the parts that no
-// fill hides, found with a depth buffer of the fills.
+// A frame's primitives as the window shows them, for the vector formats: the fills that show
+// and the lines, in an order in which each is drawn after everything it hides, found with a
+// depth buffer of the frame.
 #ifndef ORBITREL_EXPORT_VISIBLE_H
 #define ORBITREL_EXPORT_VISIBLE_H
 
@@ -21,8 +21,8 @@ struct WindowPrimitive {
 std::vector<WindowPrimitive> recordFrame(void (*draw)());
 
 /// The primitives to draw in this order, one over the other, to show what the depth test
-/// shows: hidden fills dropped, the others ordered by which hides which at each pixel of a
-/// width by height window, then the unhidden pieces of the lines, farthest first.
+/// shows: hidden fills dropped, the rest ordered by which hides which at each pixel of a
+/// width by height window, farthest first where nothing decides.
 std::vector<WindowPrimitive> visiblePrimitives(const std::vector<WindowPrimitive>& frame, int width,
                                                int height);
 

@@ -172,11 +172,15 @@ Agreement agreement(const Image& window, const Image& other) {
     return a;
 }
 
-// The vector pictures, drawn by poppler and librsvg at the window's size, hide what the
-// window hides: the box's edges behind the ribbon stay behind it. The renderers smooth the
-// edges of every stroke and fill where the window does not, so a few pixels along them
-// differ; 0.25 % of the coloured pixels bounds that (measured here: 0.08 % to 0.13 % for the
-// PDF, 0.03 % to 0.08 % for the SVG, where gl2ps's plain depth sort showed 0.16 % to 0.77 %).
+// The vector pictures, drawn by poppler, librsvg and Ghostscript at the window's size, hide
+// what the window hides: the box's edges behind the ribbon stay behind it. The renderers
+// smooth the edges of every stroke and fill where the window does not, so a few pixels along
+// them differ; 0.25 % of the coloured pixels bounds the grey ones (measured: 0.03 % to 0.23 %,
+// where gl2ps's plain depth sort showed 0.16 % to 0.77 %). The window's coloured pixels that
+// show another of the scene's colours, even a pixel away, are fewer than 8 % (measured: 2.4 %
+// to 5.5 % for the PDF and SVG, 4.0 % to 6.5 % for the EPS; without the depth order, 30 % to
+// 50 %): most sit where a red and a blue outline lie on each other, where the window shows
+// the one it drew first and the picture often the other.
 TEST(ExportVectorOcclusion, RasterisedPdfAndSvgAgreeWithThePng) {
     XServer server;
     ScratchDir dir;
@@ -211,10 +215,8 @@ TEST(ExportVectorOcclusion, RasterisedPdfAndSvgAgreeWithThePng) {
             ASSERT_EQ(picture.height, 960);
             const Agreement a = agreement(window, picture);
             ASSERT_GT(a.coloured, 5000);
-            std::printf(
-                "frame %s %s: %.2f %% of %ld coloured pixels another colour, %.3f %% grey\n", frame,
-                drawn, 100.0 * double(a.otherColour) / double(a.coloured), a.coloured,
-                100.0 * double(a.greyed) / double(a.coloured));
+            EXPECT_LE(a.otherColour * 100, a.coloured * 8)
+                << a.otherColour << " of " << a.coloured << " coloured pixels show another colour";
             EXPECT_LE(a.greyed * 400, a.coloured)
                 << a.greyed << " of " << a.coloured << " coloured pixels are grey";
             // Nothing that should show was left out.
