@@ -227,6 +227,14 @@
     },
   };
 
+  // Installable, and kept for a visit without the network, where the browser keeps sites (a
+  // page opened as a file may fetch neither).
+  var manifest = document.createElement('link');
+  manifest.rel = 'manifest';
+  manifest.href = 'manifest.webmanifest';
+  document.head.appendChild(manifest);
+  if (navigator.serviceWorker) navigator.serviceWorker.register('service-worker.js').catch(function () {});
+
   var script = document.createElement('script');
   script.src = 'orbitrel.js';
   script.onerror = function () {

@@ -32,6 +32,8 @@ const served = {
   '/orbitrel.js': ['orbitrel.js', 'text/javascript'],
   '/orbitrel.wasm': ['orbitrel.wasm', 'application/wasm'],
   '/icon.svg': ['icon.svg', 'image/svg+xml'],
+  '/manifest.webmanifest': ['manifest.webmanifest', 'application/manifest+json'],
+  '/service-worker.js': ['service-worker.js', 'text/javascript'],
 };
 export const SITE = [...new Set(Object.values(served).map((entry) => entry[0]))].sort();
 
@@ -52,7 +54,14 @@ export async function startServer() {
     response.end(fs.readFileSync(path.join(pageDir, entry[0])));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    // Stops answering at once, kept-alive connections too: the site is gone from the network.
+    close: () => {
+      server.close();
+      server.closeAllConnections();
+    },
+  };
 }
 
 function findChromium() {
@@ -192,8 +201,11 @@ const DESKTOP = { width: 800, height: 700, deviceScaleFactor: 1 };
 // window with room for a 640 by 480 canvas, or { viewport, room } as given (room null: all of it).
 export async function openPage(browser, url, hash = '', options = {}) {
   const { viewport = DESKTOP, room = viewport === DESKTOP ? { width: WIDTH, height: HEIGHT } : null,
-          before } = options;
+          before, serviceWorker = false } = options;
   const page = await browser.newPage();
+  // The page's service worker serves only where a test asks for it: a test that holds back or
+  // refuses a request sees the page's own requests.
+  if (!serviceWorker && !FIREFOX) await page.setBypassServiceWorker(true);
   await page.setViewport(viewport);
   if (room) await page.evaluateOnNewDocument(giveRoom, room);
   if (before) await before(page);
