@@ -15,6 +15,8 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +25,7 @@
 namespace {
 
 const char* const kProgram = "orbitrel-saver";
+const int64_t kShortestFrame = 20000000;  // ns: the viewer's frame delay
 
 [[noreturn]] void fail(const std::string& message, int status = 1) {
     std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
@@ -113,7 +116,8 @@ int main(int argc, char** argv) {
     const int signals = signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK);
     if (signals < 0) fail("cannot receive signals");
 
-    const std::string problem = openSurface(placeFigure(o));
+    const SurfaceRequest request = placeFigure(o);
+    const std::string problem = openSurface(request);
     if (!problem.empty()) fail(problem);
     scaleLineWidths(lineScaleFor(surfaceDotsPerInch()));
 
@@ -132,27 +136,39 @@ int main(int argc, char** argv) {
 
     const int64_t delay = int64_t(o.delayMicroseconds) * 1000;
     const int64_t cycle = int64_t(cycleSeconds(o)) * 1000000000;
-    int64_t next = nanoseconds(CLOCK_MONOTONIC);
-    int64_t nextCycle = cycle > 0 ? next + cycle : 0;
+    const int64_t start = nanoseconds(CLOCK_MONOTONIC);
+    // A window of its own gets its first frame once it is shown, when its first expose comes.
+    int64_t next = request.ownWindow ? INT64_MAX : start;
+    int64_t nextCycle = cycle > 0 ? start + cycle : 0;
     FrameRate rate;
     int ended = 0;
-    bool resized = false;
+    bool resized = false, exposed = false;
+    int64_t lastStart = start - delay;
     while (!ended) {
         const SurfaceEvents events = takeSurfaceEvents();
         if (events.gone) break;
         int64_t now = nanoseconds(CLOCK_MONOTONIC);
+        // A new size, a lost picture or a new figure is drawn at once, however long the delay,
+        // but never sooner than 20 ms (or the delay) after the last frame began.
+        const int64_t soonest = lastStart + std::min(delay, kShortestFrame);
+        const auto bringForward = [&] { next = std::min(next, std::max(now, soonest)); };
         if (resized || events.resized) {
             reshape(surfaceWidth(), surfaceHeight());
-            next = now;  // the new size at once, not a stretched old frame
+            bringForward();
             resized = false;
+        }
+        if (exposed || events.exposed) {
+            bringForward();
+            exposed = false;
         }
         if (nextCycle && now >= nextCycle) {
             keyboard('r', 0, 0);
             nextCycle += cycle * ((now - nextCycle) / cycle + 1);
-            next = now;  // the new figure at once, however long the delay
+            bringForward();
         }
         if (now >= next) {
             // The deadline is taken before the frame, as the viewer takes it.
+            lastStart = now;
             next = now + delay;
             display();
             if (o.fps) rate.frame(now);
@@ -162,8 +178,9 @@ int main(int argc, char** argv) {
         const SurfaceEvents meanwhile = takeSurfaceEvents();
         if (meanwhile.gone) break;
         resized = meanwhile.resized;
+        exposed = meanwhile.exposed;
         const int64_t due = nextCycle && nextCycle < next ? nextCycle : next;
-        const int64_t wait = resized || due <= now ? 0 : due - now;
+        const int64_t wait = resized || exposed || due <= now ? 0 : due - now;
         const timespec timeout = {time_t(wait / 1000000000), long(wait % 1000000000)};
         pollfd fds[2] = {{surfaceConnection(), POLLIN, 0}, {signals, POLLIN, 0}};
         if (ppoll(fds, 2, &timeout, nullptr) > 0 && (fds[1].revents & POLLIN)) {

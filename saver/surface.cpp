@@ -46,7 +46,7 @@ std::string makeOwnWindow() {
     set.colormap = XCreateColormap(dpy, RootWindow(dpy, visual->screen), visual->visual, AllocNone);
     set.background_pixel = WhitePixel(dpy, visual->screen);
     set.border_pixel = 0;
-    set.event_mask = StructureNotifyMask;
+    set.event_mask = StructureNotifyMask | ExposureMask;
     window = XCreateWindow(dpy, RootWindow(dpy, visual->screen), 0, 0, 640, 480, 0, visual->depth,
                            InputOutput, visual->visual,
                            CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &set);
@@ -90,7 +90,7 @@ std::string useGivenWindow() {
     context = glXCreateContext(dpy, visual, nullptr, True);
     XFree(visual);
     // Only the window's own changes: input and the window itself stay its owner's.
-    XSelectInput(dpy, window, StructureNotifyMask);
+    XSelectInput(dpy, window, StructureNotifyMask | ExposureMask);
     width = a.width;
     height = a.height;
     return "";
@@ -134,6 +134,8 @@ SurfaceEvents takeSurfaceEvents() {
             width = e.xconfigure.width;
             height = e.xconfigure.height;
             events.resized = true;
+        } else if (e.type == Expose && e.xexpose.count == 0) {
+            events.exposed = true;
         } else if (e.type == DestroyNotify) {
             windowGone = true;
         } else if (e.type == ClientMessage && ownWindow &&

@@ -22,7 +22,8 @@ struct SurfaceRequest {
 /// The window's events since the last look.
 struct SurfaceEvents {
     bool resized = false;
-    bool gone = false;  // destroyed, or closed by the user, or the connection lost
+    bool exposed = false;  // parts of it lost their picture
+    bool gone = false;     // destroyed, or closed by the user, or the connection lost
 };
 
 /// Opens the display, finds or makes the window and makes a GL context current on it with the

@@ -97,6 +97,19 @@ TEST(SaverEndToEnd, FollowsTheWindowsSize) {
     saver.expectPicture(window.id, exportedFrame(560, 240, 1), "after the resize");
 }
 
+// A window that lost its picture (unmapped and mapped again) gets the next frame at once,
+// however long the delay.
+TEST(SaverEndToEnd, RedrawsALostPicture) {
+    XServer server;
+    TestWindow window(server.display(), 400, 300);
+    Saver saver(server, with({"-window-id", window.hex()}, kStill));
+    saver.expectPicture(window.id, exportedFrame(400, 300, 0), "first");
+    mapWindow(server.display(), window.id, false);
+    mapWindow(server.display(), window.id, true);
+    saver.expectPicture(window.id, exportedFrame(400, 300, 1), "mapped again", 1);
+    EXPECT_EQ(saver.frames.frames(), 2u);
+}
+
 struct Density {
     const char* what;
     std::vector<std::string> server;  // Xvfb's options
