@@ -80,10 +80,13 @@ REASONS = {
     "text/read vector": "the stream's rules: the 20-character limit, the state bits and the "
                         "character that ends a number staying in the stream",
     "frame/ribbon of 120": "the vector rules above: a double dot, cross and length per chord",
-    "page frame gap at 1x": "timers late beyond the loop's margin on a busy machine",
-    "page frames a second at 4x": "the throttling stops the page's thread in turns, and a frame "
-                                  "due while it is stopped starts late; the frame's own work, "
-                                  "about 7 ms at 4x, ends long before the next is due",
+    "page frames a second at 1x": "timers fire late, by a millisecond or more on a loaded "
+    "machine, and the loop waits for them rather than spin out the rest of the delay",
+    "page busy share at 1x": "under SwiftShader the canvas's commit and the draws' upload run "
+    "beside the frame's script (about 0.8 ms a frame at 1x), and a machine whose CPUs are all "
+    "busy stretches every task",
+    "page busy share at 4x": "under SwiftShader the canvas's commit and the draws' upload run "
+    "beside the frame's script, and a machine whose CPUs are all busy stretches every task",
     "vector/add": "the same three float additions as glm's; the difference is not examined",
     "vector/scale": "the same three float products as glm's; the difference is not examined",
 }
@@ -456,7 +459,9 @@ def web_section(results, out, missed):
         f"{profile}, {web['seconds']:g} s of frames at each CPU throttling rate (the DevTools "
         "protocol's `Emulation.setCPUThrottlingRate`: 4 and 6 stand for phones), the median of "
         f"{web.get('runs', 1)} runs taken in turn. A frame starts at its clear; the draws are "
-        "WebGL's draw calls between two clears; busy is the main thread's share of the wall time "
+        "WebGL's draw calls between two clears (at ratio 3 every line is wider than a pixel, so "
+        "the whole frame is one draw of triangles); busy is the main thread's share of the wall "
+        "time "
         "(the protocol's TaskDuration per second). Goals: at 1x at least "
         f"{WEB_FPS_AT_1X:g} frames a second, none closer than 20 ms, busy at most "
         f"{WEB_BUSY[1]:g}; at 4x busy at most {WEB_BUSY[4]:g}.")

@@ -1,8 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # The page's benchmark in Debian's Chromium: builds the page with emscripten and the browser
-# tests' node packages in BUILD_DIR, then writes draws per frame, pacing and frames a second at
-# CPU throttling 1x, 4x and 6x to OUTPUT.json. Usage: web-bench.sh BUILD_DIR OUTPUT.json [SECONDS]
+# tests' node packages in BUILD_DIR, then writes draws per frame, pacing, frames a second and the
+# main thread's busy share on a phone's screen at CPU throttling 1x, 4x and 6x to OUTPUT.json.
+# Usage: web-bench.sh BUILD_DIR OUTPUT.json [SECONDS]
 set -eu
 build=$1 output=$2 seconds=${3:-10}
 root=$(cd "$(dirname "$0")/.." && pwd)
