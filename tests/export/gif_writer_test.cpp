@@ -66,8 +66,7 @@ TEST(GifWriter, EveryColourCountComesBackExactly) {
         ASSERT_GE(fd, 0);
         FILE* file = fdopen(fd, "w+b");
         std::string error;
-        std::unique_ptr<MovieWriter> movie =
-            openMovie(Format::gif, file, path, kSide, kSide, error);
+        std::unique_ptr<MovieWriter> movie = openGif(file, kSide, kSide, error);
         ASSERT_TRUE(movie) << error;
         const Picture first = whiteFrame();
         Picture second = whiteFrame();
