@@ -404,6 +404,31 @@ TEST(ExportNumberedDestination, ModesKeptLinksFollowed) {
                                                      "f0001.png", "f0002.png"}));
 }
 
+// A rename cannot cross filesystems: a name that links to another one fails before drawing,
+// and the older files stay.
+TEST(ExportNumberedDestination, LinkToAnotherFilesystemFailsFirst) {
+    ScratchDir dir;
+    struct stat here, shm;
+    if (stat(dir.path("").c_str(), &here) != 0 || stat("/dev/shm", &shm) != 0 ||
+        here.st_dev == shm.st_dev)
+        GTEST_SKIP() << "no /dev/shm on a filesystem of its own";
+    char away[] = "/dev/shm/orbitrel-export-test-XXXXXX";
+    const int fd = mkstemp(away);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    makeOldFiles(dir, kOldFrames);
+    ASSERT_EQ(symlink(away, dir.path("f0002.png").c_str()), 0);
+    const RunResult r =
+        runExport({"--count", "3", "--size", "64x48", dir.path("f%04d.png")}, kNoDisplay);
+    unlink(away);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write '" + std::string(away) + "': on another filesystem"),
+              std::string::npos)
+        << r.err;
+    expectOldFiles(dir, kOldFrames);
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"f0000.png", "f0001.png", "f0002.png"}));
+}
+
 // A run killed by SIGKILL leaves its hidden folder; the next run in that folder removes it,
 // but never a folder whose run still lives, nor one holding files the tool does not make.
 TEST(ExportNumberedDestination, NextRunRemovesAKilledRunsFolder) {
