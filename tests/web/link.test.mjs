@@ -41,7 +41,9 @@ const sequences = [
    [play(4), keys('r'), play(3), wheel(-100), wheel(-100)]],
   ['a link with a count and r, stepped and drawn anew', '#seed=2&keys=(40)r&frames=5',
    [keys(' r Z')]],
-  ['zoomed in and straight out again, stepped', '#seed=3&frames=10', [keys('zZZz ')]],
+  // A zoom key that undoes the one before it to the bit leaves both out of the link.
+  ['zoomed in and straight out again, stepped', '#seed=3&frames=10', [keys('zZZz ')],
+   '#seed=3&frames=11'],
 ];
 
 test('after each sequence the copied link and the shown command make the canvas', async () => {
