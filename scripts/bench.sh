@@ -88,13 +88,17 @@ logged c++ -O3 -DNDEBUG -std=c++17 -I"$root/vectormatrix" -I"$root/randomizer" \
 # level against the installed package, through pkg-config, as its users build; the last column
 # against the shared library, installed from a build of its own.
 stage "the goal rows from outside: the goals probe built six ways against the installed package"
-logged cmake --install "$build" --prefix "$out/installed"
-shared_build=$build-shared-library
-[ -f "$shared_build/CMakeCache.txt" ] ||
-    logged cmake -S "$root" -B "$shared_build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
-        -DORBITREL_VIEWER=OFF -DORBITREL_TESTS=OFF -DORBITREL_BENCH=OFF
-logged cmake --build "$shared_build" -j "$jobs"
-logged cmake --install "$shared_build" --prefix "$out/installed-shared"
+for kind in static shared; do
+    library_build=$build-$kind-library
+    shared=OFF
+    [ "$kind" = shared ] && shared=ON
+    [ -f "$library_build/CMakeCache.txt" ] ||
+        logged cmake -S "$root" -B "$library_build" -DCMAKE_BUILD_TYPE=Release \
+            -DBUILD_SHARED_LIBS=$shared -DORBITREL_VIEWER=OFF -DORBITREL_TESTS=OFF \
+            -DORBITREL_BENCH=OFF
+    logged cmake --build "$library_build" -j "$jobs"
+    logged cmake --install "$library_build" --prefix "$out/installed-$kind"
+done
 probe() {  # probe NAME LABEL PREFIX COMPILER FLAGS...
     name=$1 label=$2 prefix=$3
     shift 3
@@ -129,13 +133,13 @@ count() {  # count NAME: the instructions of the probe built for NAME's column, 
         printf '%s\n' "$line" >>"$out/goals/$1/instructions.txt"
     done
 }
-probe 1-gcc-O2 "g++ -O2" "$out/installed" g++ -O2
-probe 2-gcc-O3 "g++ -O3" "$out/installed" g++ -O3
-probe 3-clang-O3 "clang++ -O3" "$out/installed" clang++ -O3
-probe 4-gcc-O3-native "g++ -O3 -march=native" "$out/installed" g++ -O3 -march=native
-probe 5-clang-O3-native "clang++ -O3 -march=native" "$out/installed" clang++ -O3 -march=native
+probe 1-gcc-O2 "g++ -O2" "$out/installed-static" g++ -O2
+probe 2-gcc-O3 "g++ -O3" "$out/installed-static" g++ -O3
+probe 3-clang-O3 "clang++ -O3" "$out/installed-static" clang++ -O3
+probe 4-gcc-O3-native "g++ -O3 -march=native" "$out/installed-static" g++ -O3 -march=native
+probe 5-clang-O3-native "clang++ -O3 -march=native" "$out/installed-static" clang++ -O3 -march=native
 probe 6-gcc-O3-shared "g++ -O3, shared library" "$out/installed-shared" g++ -O3
-probe counted-native "g++ -O3 -march=native -mno-avx512f" "$out/installed" g++ -O3 -march=native \
+probe counted-native "g++ -O3 -march=native -mno-avx512f" "$out/installed-static" g++ -O3 -march=native \
     -mno-avx512f
 count 2-gcc-O3
 count counted-native
