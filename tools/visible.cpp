@@ -15,10 +15,14 @@ namespace {
 
 constexpr int kVertexFloats = 7;  // x, y, z, r, g, b, a in GL_3D_COLOR feedback
 
-// A line as deep as the fill it lies on counts as in front of it, as the window's own lines do
-// where they are drawn before their fills; in window depth this is far less than the gap
-// between the ribbon's two layers.
-constexpr float kDepthTolerance = 1e-5f;
+// A primitive drawn later takes a pixel only where it is nearer by more than this: a line as
+// deep as the fill it lies on stays in front of it, as the window's own lines do where they are
+// drawn before their fills, and where a segment's red and blue outlines lie on each other the
+// window shows the red one, drawn first, though the blue one is up to about 6e-5 nearer by
+// GL's feedback. Against 1e-5, 1.5e-4 cut the pixels of another colour at 1280x960 by 0.4
+// points on average over frames 0 to 250 (PDF 5.2 % to 4.7 %, SVG 3.6 % to 3.2 %), the grey
+// ones unchanged; 3e-4 was worse again.
+constexpr float kDepthTolerance = 1.5e-4f;
 
 // The longest side of the grid on which a picture is examined: about 100 MB of buffers.
 constexpr int kLargestGrid = 2048;

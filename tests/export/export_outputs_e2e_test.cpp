@@ -177,10 +177,10 @@ Agreement agreement(const Image& window, const Image& other) {
 // smooth the edges of every stroke and fill where the window does not, so a few pixels along
 // them differ; 0.25 % of the coloured pixels bounds the grey ones (measured: 0.03 % to 0.23 %,
 // where gl2ps's plain depth sort showed 0.16 % to 0.77 %). The window's coloured pixels that
-// show another of the scene's colours, even a pixel away, are fewer than 8 % (measured: 2.4 %
-// to 5.5 % for the PDF and SVG, 4.0 % to 6.5 % for the EPS; without the depth order, 30 % to
+// show another of the scene's colours, even a pixel away, are fewer than 8 % (measured: 2.5 %
+// to 4.8 % for the PDF and SVG, 4.1 % to 5.6 % for the EPS; without the depth order, 30 % to
 // 50 %): most sit where a red and a blue outline lie on each other, where the window shows
-// the one it drew first and the picture often the other.
+// the one it drew first and the picture sometimes the other.
 TEST(ExportVectorOcclusion, RasterisedPdfAndSvgAgreeWithThePng) {
     XServer server;
     ScratchDir dir;
