@@ -91,6 +91,8 @@ VECTORMATRIX_API cMatrix3 wholeZRotation(float angle) noexcept
     __asm__("orbitrel_vectormatrix_whole_zRotation");
 VECTORMATRIX_API cMatrix3 wholeRotation(const cSpin& spin) noexcept
     __asm__("orbitrel_vectormatrix_whole_rotation");
+VECTORMATRIX_API cMatrix3 wholeRotationBetween(const cVector3& from, const cVector3& to) noexcept
+    __asm__("orbitrel_vectormatrix_whole_rotationBetween");
 }  // namespace vectormatrix_stores
 #endif
 

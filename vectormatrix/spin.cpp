@@ -127,9 +127,13 @@ __attribute__((target("avx512f"))) cMatrix3 vectormatrix_stores::wholeRotation(
 }
 #endif
 
-cMatrix3 rotationBetween(const cVector3& from, const cVector3& to) noexcept {
+namespace {
+
+// The spin that turns from's direction into to's; one of angle 0 where either is zero or their
+// angle comes out as 0.
+cSpin spinBetween(const cVector3& from, const cVector3& to) {
     const float angle = angleBetween(from, to);
-    if (angle == 0) return cMatrix3();
+    if (angle == 0) return cSpin(0.0f);  // the identity
     cVector3 axis = cross(from, to);
     if (double(axis.magnitude()) < cVector3::TINY) {
         // Short operands can have a cross product below TINY; their directions still tell the
@@ -144,8 +148,21 @@ cMatrix3 rotationBetween(const cVector3& from, const cVector3& to) noexcept {
                 axis = cVector3::YAXIS - (cVector3::YAXIS % f) * f;
         }
     }
-    return rotation(cSpin(angle, axis));
+    return cSpin(angle, axis);
 }
+
+}  // namespace
+
+cMatrix3 rotationBetween(const cVector3& from, const cVector3& to) noexcept {
+    return vectormatrix_stores::inRows(rotationRows(spinBetween(from, to)));
+}
+
+#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
+__attribute__((target("avx512f"))) cMatrix3 vectormatrix_stores::wholeRotationBetween(
+    const cVector3& from, const cVector3& to) noexcept {
+    return whole(rotationRows(spinBetween(from, to)));
+}
+#endif
 
 cVector3 cVector3::turn(const cSpin& spin) noexcept {
     if (spin.getAngle() == 0) return *this;

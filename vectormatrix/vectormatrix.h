@@ -586,7 +586,8 @@ VECTORMATRIX_API cMatrix3 rotation(const cSpin& spin) noexcept
 /// to both; the identity when either is zero or their angle comes out as 0. Opposite
 /// directions get a half-turn about an axis perpendicular to from: the x axis when from is
 /// perpendicular to it.
-VECTORMATRIX_API cMatrix3 rotationBetween(const cVector3& from, const cVector3& to) noexcept;
+VECTORMATRIX_API cMatrix3 rotationBetween(const cVector3& from, const cVector3& to) noexcept
+    ORBITREL_VECTORMATRIX_WHOLE(rotationBetween);
 
 /// A line through origin along direction, and equally the plane through origin with direction
 /// as its normal.

@@ -241,6 +241,14 @@ int main(int argc, char** argv) {
                 forms[1][2] = &zw;
                 forms[1][3] = &spunWhole;
 #endif
+#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
+                // The same rotation between two directions, stored whole.
+                const cVector3 from(a.elements[0], a.elements[1], a.elements[2]),
+                    to(b.elements[4], b.elements[5], b.elements[6]);
+                if (avx512)
+                    stores.compare(wholeRotationBetween(from, to).elements,
+                                   rotationBetween(from, to).elements);
+#endif
                 for (const auto& form : forms) {
                     plain::planeRotation(angle, 1, 2, want);
                     rotations.compare(form[0]->elements, want);
