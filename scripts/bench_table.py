@@ -87,6 +87,9 @@ REASONS = {
     "busy stretches every task",
     "page busy share at 4x": "under SwiftShader the canvas's commit and the draws' upload run "
     "beside the frame's script, and a machine whose CPUs are all busy stretches every task",
+    "page Lighthouse performance": "the WebGL context, made by SwiftShader on the main thread, "
+    "is one long task (about a second under Lighthouse's slowed CPU) that counts as blocking "
+    "time, and the largest paint, the first frame, waits for it",
     "vector/add": "the same three float additions as glm's; the difference is not examined",
     "vector/scale": "the same three float products as glm's; the difference is not examined",
 }
@@ -494,6 +497,26 @@ def web_section(results, out, missed):
         out(f"| {row['rate']}x | {row['fps']:.1f} | {shown_busy} | {row['meanGap']:.3f} "
             f"| {row['medianGap']:.3f} | {row['p99Gap']:.3f} | {row['minGap']:.3f} "
             f"| {row['drawsPerFrame']} | {'; '.join(goals)} |")
+    lighthouse = web.get("lighthouse")
+    if lighthouse:
+        out("")
+        goals = {"performance": 95, "accessibility": 100, "bestPractices": 100}
+        names = {"performance": "performance", "accessibility": "accessibility",
+                 "bestPractices": "best practices"}
+        shown = []
+        for key, goal in goals.items():
+            ok = lighthouse[key] >= goal
+            shown.append(f"{names[key]} {lighthouse[key]} (goal {goal}: "
+                         f"{'met' if ok else '**missed**'})")
+            if not ok:
+                missed.append((f"page Lighthouse {names[key]}", f"{goal}",
+                               goal / max(lighthouse[key], 1), 1.0, None, None))
+        out(f"Lighthouse {lighthouse['version']}'s mobile run (npm's, locked in `bench/lighthouse`; "
+            "a phone's screen, a slowed CPU and network), at a load of "
+            f"{lighthouse['load']:.0f}: " + ", ".join(shown) +
+            f"; first contentful paint {lighthouse['firstContentfulPaint'] / 1000:.1f} s, largest "
+            f"{lighthouse['largestContentfulPaint'] / 1000:.1f} s, total blocking time "
+            f"{lighthouse['totalBlockingTime']:.0f} ms.")
     out("")
     out("The loop sets a timer for the moment the next frame is due and draws when it fires, "
         "never before: timers fire late, so the frames come a little less often than 50 a "
