@@ -183,9 +183,12 @@ void tick() {
         schedule();
         return;
     }
+    // The next timer is set before this frame's clear, which follows at once and sets the next
+    // frame's time a period on: so a timer's lateness is the only gap beyond the period.
+    scheduled = true;
+    pageSchedule(tick, period());
     drawFrame();
     pageFrameShown();
-    schedule();
 }
 
 // A frame starts at its clear: the next one comes a period after the clear has returned, however
