@@ -15,14 +15,12 @@ namespace {
 
 constexpr int kVertexFloats = 7;  // x, y, z, r, g, b, a in GL_3D_COLOR feedback
 
-// A primitive drawn later takes a pixel only where it is nearer by more than this: a line as
-// deep as the fill it lies on stays in front of it, as the window's own lines do where they are
-// drawn before their fills, and where a segment's red and blue outlines lie on each other the
-// window shows the red one, drawn first, though the blue one is up to about 6e-5 nearer by
-// GL's feedback. Against 1e-5, 1.5e-4 cut the pixels of another colour at 1280x960 by 0.4
-// points on average over frames 0 to 250 (PDF 5.2 % to 4.7 %, SVG 3.6 % to 3.2 %), the grey
-// ones unchanged; 3e-4 was worse again.
-constexpr float kDepthTolerance = 1.5e-4f;
+// A line as deep as the fill it lies on counts as in front of it, as the window's own lines do
+// where they are drawn before their fills; in window depth this is far less than the gap
+// between the ribbon's two layers. Where the window's own picture of the colour calls is at
+// hand it decides instead, and a larger tolerance (1.5e-4, which helps without it) changes
+// nothing measurable.
+constexpr float kDepthTolerance = 1e-5f;
 
 // The longest side of the grid on which a picture is examined: about 100 MB of buffers.
 constexpr int kLargestGrid = 2048;
@@ -115,9 +113,25 @@ struct DepthBuffer {
 /// hide each other (they cross) the one that hides more pixels goes last; among those free
 /// to go, the farthest first.
 std::vector<WindowPrimitive> paintersOrder(const std::vector<WindowPrimitive>& shown, int width,
-                                           int height) {
+                                           int height, const std::vector<uint32_t>* numbers) {
     DepthBuffer buffer(width, height);
     for (int k = 0; k < int(shown.size()); k++) buffer.draw(shown[k], k);
+    if (numbers) {
+        // Where the window showed another colour call than the one found here, the nearest
+        // primitive of that call takes the pixel.
+        std::vector<char> corrected(size_t(width) * height, 0);
+        for (int k = 0; k < int(shown.size()); k++) {
+            const uint32_t call = shown[k].colourCall;
+            if (call == 0) continue;
+            rasterise(outline(shown[k]), width, height, [&](size_t i, float z) {
+                if ((*numbers)[i] != call) return;
+                const int o = buffer.owner[i];
+                if (o >= 0 && shown[o].colourCall == call && !(corrected[i] && z < buffer.depth[i]))
+                    return;
+                buffer.owner[i] = k, buffer.depth[i] = z, corrected[i] = 1;
+            });
+        }
+    }
     std::unordered_map<uint64_t, int> hides;  // (front << 32 | behind) -> pixels
     for (int k = 0; k < int(shown.size()); k++)
         rasterise(outline(shown[k]), width, height, [&](size_t i, float) {
@@ -183,6 +197,7 @@ std::vector<WindowPrimitive> recordFrame(void (*draw)()) {
 
     std::vector<WindowPrimitive> frame;
     float width = 1;
+    uint32_t colourCall = 0;
     auto vertex = [&](GLint at) {
         WindowVertex v;
         v.x = feedback[at];
@@ -195,8 +210,13 @@ std::vector<WindowPrimitive> recordFrame(void (*draw)()) {
         const GLint token = GLint(feedback[i++]);
         WindowPrimitive p;
         p.lineWidth = width;
+        p.colourCall = colourCall;
         if (token == GL_PASS_THROUGH_TOKEN) {
-            width = feedback[i++];
+            const float passed = feedback[i++];
+            if (passed > 0)
+                width = passed;
+            else
+                colourCall = uint32_t(-passed);
             continue;
         }
         if (token == GL_POLYGON_TOKEN) {
@@ -217,7 +237,7 @@ std::vector<WindowPrimitive> recordFrame(void (*draw)()) {
 }
 
 std::vector<WindowPrimitive> visiblePrimitives(const std::vector<WindowPrimitive>& frame, int width,
-                                               int height) {
+                                               int height, const std::vector<uint32_t>* numbers) {
     // A large picture is examined on a coarser grid, which keeps the buffers' memory bounded;
     // the primitives keep their own coordinates.
     const float grid = std::min(1.0f, float(kLargestGrid) / float(std::max(width, height)));
@@ -252,7 +272,8 @@ std::vector<WindowPrimitive> visiblePrimitives(const std::vector<WindowPrimitive
                 shown.push_back(scaled[k]);
         }
     }
-    std::vector<WindowPrimitive> order = paintersOrder(shown, w, h);
+    // The window's numbers serve only on the window's own grid.
+    std::vector<WindowPrimitive> order = paintersOrder(shown, w, h, grid < 1 ? nullptr : numbers);
     if (grid < 1)
         for (WindowPrimitive& p : order) {
             p.lineWidth /= grid;

@@ -175,12 +175,13 @@ Agreement agreement(const Image& window, const Image& other) {
 // The vector pictures, drawn by poppler, librsvg and Ghostscript at the window's size, hide
 // what the window hides: the box's edges behind the ribbon stay behind it. The renderers
 // smooth the edges of every stroke and fill where the window does not, so a few pixels along
-// them differ; 0.25 % of the coloured pixels bounds the grey ones (measured: 0.03 % to 0.23 %,
+// them differ; 0.25 % of the coloured pixels bounds the grey ones (measured: 0.05 % to 0.22 %,
 // where gl2ps's plain depth sort showed 0.16 % to 0.77 %). The window's coloured pixels that
-// show another of the scene's colours, even a pixel away, are fewer than 8 % (measured: 2.5 %
-// to 4.8 % for the PDF and SVG, 4.1 % to 5.6 % for the EPS; without the depth order, 30 % to
-// 50 %): most sit where a red and a blue outline lie on each other, where the window shows
-// the one it drew first and the picture sometimes the other.
+// show another of the scene's colours, even a pixel away, are fewer than 6 % (measured: 1.8 %
+// to 3.4 % for the PDF and SVG, 3.1 % to 4.5 % for the EPS; 2.4 % to 6.5 % when the order
+// followed GL's feedback depths alone, 30 % to 50 % without the depth order): most sit along
+// a blue outline that the window shows as a jagged pixel beside a red one, which a renderer
+// draws as a thin smoothed sliver.
 TEST(ExportVectorOcclusion, RasterisedPdfAndSvgAgreeWithThePng) {
     XServer server;
     ScratchDir dir;
@@ -215,7 +216,7 @@ TEST(ExportVectorOcclusion, RasterisedPdfAndSvgAgreeWithThePng) {
             ASSERT_EQ(picture.height, 960);
             const Agreement a = agreement(window, picture);
             ASSERT_GT(a.coloured, 5000);
-            EXPECT_LE(a.otherColour * 100, a.coloured * 8)
+            EXPECT_LE(a.otherColour * 100, a.coloured * 6)
                 << a.otherColour << " of " << a.coloured << " coloured pixels show another colour";
             EXPECT_LE(a.greyed * 400, a.coloured)
                 << a.greyed << " of " << a.coloured << " coloured pixels are grey";
