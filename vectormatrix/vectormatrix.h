@@ -39,6 +39,11 @@
 //   that keeps it in memory), so is every float parameter on entry (the caller's own expression
 //   may reach it unrounded), and the sums of products in double, which 80 bits would round
 //   differently, are formed out of line, where the library's own code uses SSE2.
+// - Under x87 maths the operands of a float sum or difference are stored too: a vector built from
+//   a caller's expression (cVector3(a + s, ..) + b) holds them in 80 bits. Where the target has
+//   fused multiply-add, a caller's own product handed straight to a sum (cVector3(a * s, ..) + b)
+//   may be fused with it under the caller's contraction flags, as in the caller's own code:
+//   fencing every operand would keep all sums out of the vectorizer's reach.
 // - A caller that defines ORBITREL_VECTORMATRIX_PORTABLE before including this header gets, on
 //   x86 too, the plain forms that other targets get, with their fences: the checks build it so.
 // - The matrix product, the rigid inverse and the lines' projections are compiled out of line
@@ -278,9 +283,9 @@ class VECTORMATRIX_API cVector3 {
     /// Subtracts v in place and returns a copy of the new value.
     cVector3 operator-=(const cVector3& v) noexcept {
         using vectormatrix_detail::held;
-        x = held(x - v.x);
-        y = held(y - v.y);
-        z = held(z - v.z);
+        x = held(held(x) - held(v.x));
+        y = held(held(y) - held(v.y));
+        z = held(held(z) - held(v.z));
         return *this;
     }
 
@@ -345,13 +350,15 @@ class VECTORMATRIX_API cVector3 {
 /// Component-wise sum, in float.
 inline cVector3 operator+(const cVector3& a, const cVector3& b) noexcept {
     using vectormatrix_detail::held;
-    return cVector3(held(a.x + b.x), held(a.y + b.y), held(a.z + b.z));
+    return cVector3(held(held(a.x) + held(b.x)), held(held(a.y) + held(b.y)),
+                    held(held(a.z) + held(b.z)));
 }
 
 /// Component-wise difference, in float.
 inline cVector3 operator-(const cVector3& a, const cVector3& b) noexcept {
     using vectormatrix_detail::held;
-    return cVector3(held(a.x - b.x), held(a.y - b.y), held(a.z - b.z));
+    return cVector3(held(held(a.x) - held(b.x)), held(held(a.y) - held(b.y)),
+                    held(held(a.z) - held(b.z)));
 }
 
 /// Each component times s, each product rounded on its own.
@@ -487,9 +494,9 @@ class VECTORMATRIX_API cMatrix3 {
     /// Adds v to the translation.
     void translate(const cVector3& v) noexcept {
         using vectormatrix_detail::held;
-        elements[3] = held(elements[3] + v.x);
-        elements[7] = held(elements[7] + v.y);
-        elements[11] = held(elements[11] + v.z);
+        elements[3] = held(held(elements[3]) + held(v.x));
+        elements[7] = held(held(elements[7]) + held(v.y));
+        elements[11] = held(held(elements[11]) + held(v.z));
     }
     /// Becomes itself times b (formed in a temporary, so b may be the receiver).
     cMatrix3& operator*=(const cMatrix3& b) noexcept;

@@ -150,6 +150,10 @@ int main() {
         cVector3 mi = a;
         mi.setMagnitude(s + 0.25f);
         put("setMagnitudeInline", i, mi);
+        // A vector built from such expressions (not products, which a caller's contraction may
+        // fuse into the sum after them, as in its own code).
+        put("constructedInline", i, cVector3(a.x + s, a.y / 3.0f, a.z - s) + b);
+        put("constructedInlineDot", i, cVector3(a.x * s, a.y + s, a.z / 3.0f) % b);
 
         // What callers do next: widen into double arithmetic (as a glVertex3d would).
         const cVector3 c = cross(a, b);
