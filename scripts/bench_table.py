@@ -80,8 +80,8 @@ REASONS = {
     "text/read vector": "the stream's rules: the 20-character limit, the state bits and the "
                         "character that ends a number staying in the stream",
     "frame/ribbon of 120": "the vector rules above: a double dot, cross and length per chord",
-    "page frames a second at 1x": "timers fire late, by a millisecond or more on a loaded "
-    "machine, and the loop waits for them rather than spin out the rest of the delay",
+    "page frames a second at 1x": "timers fire late, by a few tenths of a millisecond and "
+    "more on a loaded machine, and the loop waits for them rather than spin out the delay",
     "page busy share at 1x": "under SwiftShader the canvas's commit and the draws' upload run "
     "beside the frame's script (about 0.8 ms a frame at 1x), and a machine whose CPUs are all "
     "busy stretches every task",
@@ -518,9 +518,9 @@ def web_section(results, out, missed):
             f"{lighthouse['largestContentfulPaint'] / 1000:.1f} s, total blocking time "
             f"{lighthouse['totalBlockingTime']:.0f} ms.")
     out("")
-    out("The loop sets a timer for the moment the next frame is due and draws when it fires, "
-        "never before: timers fire late, so the frames come a little less often than 50 a "
-        "second, and nothing spins. A hidden page draws nothing.")
+    out("The loop sets the next frame's timer, a period ahead, just before each frame's clear, "
+        "and draws when it fires, never before: timers fire late, so the frames come a little "
+        "less often than 50 a second, and nothing spins. A hidden page draws nothing.")
     out("")
 
 
