@@ -20,7 +20,7 @@
 extern "C" {
 int pageReadAddress(double* freq, double* seed, char* keys, int capacity, double* frames);
 void pageShowFigure(double fx, double fy, double fz, const char* keys, double frames, double frame,
-                    int keep);
+                    int how);
 void pageShowNote(const char* text);
 void pageStopped(int stopped);
 void pageSetTitle(const char* text);
@@ -44,9 +44,8 @@ bool stopped = false;  // after q: a page cannot exit, so it stops for good
 long framesToShow = 0;
 bool pauseAtEnd = false;
 bool frameShown = false;
-double shownFrameTime = 0;
-bool visitorActed = false;  // the address is rewritten only for what a visitor did  // figureTime
-                            // at which the frame on the canvas was drawn
+double shownFrameTime = 0;  // figureTime at which the frame on the canvas was drawn
+bool visitorActed = false;  // the address is rewritten only for what a visitor did
 
 // What the figure has gone through since the address's start, in the words of the export tool's
 // keys: the frames drawn and the r presses in their order (frames before and after an r add
