@@ -22,7 +22,7 @@ import time
 FORMATS = ["gif", "webp", "webm", "mp4"]
 SIZES = [("640x480", 294), ("1280x960", 294), ("1920x1080", 150)]
 # Goals, each a ratio that must not be exceeded.
-FLOOR_BOUND = 1.2
+FLOOR_BOUND = 1.15
 WEBP_GIF_BOUND = 1.5
 LONG_SIZE, LONG_COUNTS = "160x120", [1000, 10000, 40000]
 
