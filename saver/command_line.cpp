@@ -1,36 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "command_line.h"
 
+#include "option_numbers.h"
 #include "options.h"
 
-#include <charconv>
 #include <string_view>
 
 namespace {
-
-std::optional<uint64_t> wholeNumber(std::string_view text, uint64_t least, uint64_t most,
-                                    int base = 10) {
-    uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    if (text.empty() || text[0] == '+' || text[0] == '-') return std::nullopt;
-    const auto [stop, error] = std::from_chars(text.data(), end, value, base);
-    if (error != std::errc() || stop != end || value < least || value > most) return std::nullopt;
-    return value;
-}
-
-std::optional<std::array<int, 3>> threeFrequencies(std::string_view text) {
-    std::array<int, 3> numbers;
-    for (size_t i = 0; i < numbers.size(); i++) {
-        const size_t comma = i + 1 < numbers.size() ? text.find(',') : text.size();
-        if (comma == std::string_view::npos) return std::nullopt;
-        const auto n =
-            wholeNumber(text.substr(0, comma), kFrequencyRange.least, kFrequencyRange.most);
-        if (!n) return std::nullopt;
-        numbers[i] = static_cast<int>(*n);
-        text.remove_prefix(comma < text.size() ? comma + 1 : text.size());
-    }
-    return numbers;
-}
 
 std::string str(uint64_t n) {
     return std::to_string(n);
@@ -41,7 +17,7 @@ std::string str(uint64_t n) {
 std::optional<unsigned long> parseWindowId(const std::string& text) {
     const std::string_view t = text;
     const bool hex = t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X');
-    const auto id = wholeNumber(hex ? t.substr(2) : t, 1, 0x1FFFFFFF, hex ? 16 : 10);
+    const auto id = wholeNumber(hex ? t.substr(2) : t, {1, 0x1FFFFFFF}, hex ? 16 : 10);
     if (!id) return std::nullopt;
     return static_cast<unsigned long>(*id);
 }
@@ -124,26 +100,26 @@ ParsedSaverLine parseSaverLine(int argc, char** argv) {
         } else if (word == "-display") {
             o.display = value;
         } else if (word == "-delay") {
-            const auto n = wholeNumber(value, 0, kMostDelayMicroseconds);
+            const auto n = wholeNumber(value, {0, kMostDelayMicroseconds});
             if (!n)
                 return fail("-delay wants microseconds, a whole number from 0 to " +
                             str(kMostDelayMicroseconds) + ", not '" + value + "'");
             o.delayMicroseconds = *n;
         } else if (word == "-seed") {
-            const auto n = wholeNumber(value, kSeedRange.least, kSeedRange.most);
+            const auto n = wholeNumber(value, kSeedRange);
             if (!n)
                 return fail("-seed wants a whole number from " + str(kSeedRange.least) + " to " +
                             str(kSeedRange.most) + ", not '" + value + "'");
             o.seed = static_cast<uint32_t>(*n);
         } else if (word == "-freq") {
-            const auto f = threeFrequencies(value);
+            const auto f = threeNumbers(value, kFrequencyRange);
             if (!f)
                 return fail("-freq wants three whole numbers from " + str(kFrequencyRange.least) +
                             " to " + str(kFrequencyRange.most) +
                             " separated by commas, such as 5,3,7, not '" + value + "'");
             o.frequencies = *f;
         } else if (word == "-cycle") {
-            const auto n = wholeNumber(value, 0, kMostCycleSeconds);
+            const auto n = wholeNumber(value, {0, kMostCycleSeconds});
             if (!n)
                 return fail("-cycle wants seconds, a whole number from 0 to " +
                             str(kMostCycleSeconds) + ", not '" + value + "'");

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "options.h"
 
+#include "option_numbers.h"
 #include "quoted.h"
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -25,33 +25,8 @@ constexpr FormatName kFormats[] = {
     {"webp", Format::webp}, {"webm", Format::webm}, {"mp4", Format::mp4},
 };
 
-/// A whole decimal number in the range, digits only: no sign, space or point. Read as unsigned
-/// 64 bits whatever the width of long, and refused when it does not fit.
-std::optional<uint64_t> wholeNumber(std::string_view text, OptionRange range) {
-    uint64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end || value < range.least || value > range.most)
-        return std::nullopt;
-    return value;
-}
-
 std::string str(uint64_t n) {
     return std::to_string(n);
-}
-
-/// Three whole numbers in the range, separated by commas.
-std::optional<std::array<int, 3>> threeNumbers(std::string_view text, OptionRange range) {
-    std::array<int, 3> numbers;
-    for (size_t i = 0; i < numbers.size(); i++) {
-        const size_t comma = i + 1 < numbers.size() ? text.find(',') : text.size();
-        if (comma == std::string_view::npos) return std::nullopt;
-        const std::optional<uint64_t> n = wholeNumber(text.substr(0, comma), range);
-        if (!n) return std::nullopt;
-        numbers[i] = static_cast<int>(*n);
-        text.remove_prefix(std::min(text.size(), comma + 1));
-    }
-    return numbers;
 }
 
 /// A key as the messages name it: a space, a printable ASCII character, a control's code, or

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Inputs shared by the programs that check the library's fast paths against its plain formulas.
+// Inputs and plain forms shared by the programs that check the library's fast paths against its
+// plain formulas.
 #ifndef ORBITREL_TESTS_EXACTNESS_H
 #define ORBITREL_TESTS_EXACTNESS_H
 
+#include <vectormatrix.h>
+
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -35,6 +39,27 @@ inline float anyFloat(std::mt19937_64& rng) {
     const uint64_t r = rng();
     if (r % 32 == 0) return specials[(r >> 8) % (sizeof specials / sizeof specials[0])];
     return floatFromBits(uint32_t(r >> 32));
+}
+
+/// Rodrigues' form of a rotation, with the runtime's sine and cosine and the axis as given.
+inline cMatrix3 plainRotation(float angle, const cVector3& axis) {
+    cMatrix3 m;
+    if (angle == 0) return m;
+    const float c = static_cast<float>(std::cos(double(angle)));
+    const float s = static_cast<float>(std::sin(double(angle)));
+    const float t = 1 - c;
+    const float x = axis.x, y = axis.y, z = axis.z;
+    float* e = m.elements;
+    e[0] = x * x * t + c;
+    e[1] = x * y * t - z * s;
+    e[2] = x * z * t + y * s;
+    e[4] = x * y * t + z * s;
+    e[5] = y * y * t + c;
+    e[6] = y * z * t - x * s;
+    e[8] = x * z * t - y * s;
+    e[9] = y * z * t + x * s;
+    e[10] = z * z * t + c;
+    return m;
 }
 
 #endif

@@ -82,22 +82,7 @@ void planeRotation(float angle, int i, int j, float* e) {
 
 // Rodrigues' form with the runtime's sine and cosine, the axis as stored.
 void rotation(const cSpin& spin, float* e) {
-    identity(e);
-    const float angle = spin.getAngle();
-    if (angle == 0) return;
-    const float c = static_cast<float>(std::cos(double(angle)));
-    const float s = static_cast<float>(std::sin(double(angle)));
-    const float t = 1 - c;
-    const float x = spin.getAxis().x, y = spin.getAxis().y, z = spin.getAxis().z;
-    e[0] = x * x * t + c;
-    e[1] = x * y * t - z * s;
-    e[2] = x * z * t + y * s;
-    e[4] = x * y * t + z * s;
-    e[5] = y * y * t + c;
-    e[6] = y * z * t - x * s;
-    e[8] = x * z * t - y * s;
-    e[9] = y * z * t + x * s;
-    e[10] = z * z * t + c;
+    std::memcpy(e, plainRotation(spin.getAngle(), spin.getAxis()).elements, 16 * sizeof(float));
 }
 
 }  // namespace plain

@@ -29,31 +29,10 @@
 
 namespace {
 
-// The plain forms: the constructor normalizing its axis in place, and the rotation taking the
-// runtime's sine and cosine.
+// The plain form of the constructor: normalizing its axis in place.
 cVector3 plainAxis(cVector3 axis) {
     axis.normalize();
     return axis;
-}
-
-cMatrix3 plainRotation(float angle, const cVector3& axis) {
-    cMatrix3 m;
-    if (angle == 0) return m;
-    const float c = static_cast<float>(std::cos(double(angle)));
-    const float s = static_cast<float>(std::sin(double(angle)));
-    const float t = 1 - c;
-    const float x = axis.x, y = axis.y, z = axis.z;
-    float* e = m.elements;
-    e[0] = x * x * t + c;
-    e[1] = x * y * t - z * s;
-    e[2] = x * z * t + y * s;
-    e[4] = x * y * t + z * s;
-    e[5] = y * y * t + c;
-    e[6] = y * z * t - x * s;
-    e[8] = x * z * t - y * s;
-    e[9] = y * z * t + x * s;
-    e[10] = z * z * t + c;
-    return m;
 }
 
 bool sameBits(const void* a, const void* b, size_t n) {
