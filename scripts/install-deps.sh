@@ -16,15 +16,16 @@ group_bench=("${group_export[@]}" clang libbenchmark-dev libglm-dev libeigen3-de
   "${group_web[@]}" chromium)
 group_docs=(cmake make doxygen)
 group_package=("${group_export[@]}" dpkg-dev file librsvg2-bin doxygen git)
-# The arm64 checks cross-compile with clang: Debian's g++-aarch64-linux-gnu conflicts with
-# g++-multilib, which the i386 builds need.
+# The i386 builds take g++-12-multilib, not g++-multilib: that metapackage's gcc-multilib only
+# links /usr/include/asm to the x86-64 kernel headers and conflicts with every cross compiler,
+# GCC's for arm64 among them; the i386 kernel headers (linux-libc-dev:i386) stand in for it.
 group_test=("${group_bench[@]}" "${group_web[@]}" "${group_docs[@]}" "${group_package[@]}"
   clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libfmt-dev
   xdotool xscreensaver imagemagick webp libxml2-utils poppler-utils ghostscript mandoc locales
   lintian desktop-file-utils appstream man-db faketime reuse
   chromium firefox-esr stress-ng
-  g++-multilib libgl-dev:i386 libfmt-dev qemu-user-static
-  libstdc++-12-dev-arm64-cross binutils-aarch64-linux-gnu)
+  g++-12-multilib linux-libc-dev:i386 libgl-dev:i386 libfmt-dev qemu-user-static
+  g++-aarch64-linux-gnu libc6-dev-arm64-cross libstdc++-12-dev-arm64-cross)
 
 list=0
 if [[ ${1:-} == --list ]]; then
