@@ -30,6 +30,8 @@ test('the manifest names the site, and after one visit the page works offline', 
     await page.page.setOfflineMode(true);
     await page.page.reload({ waitUntil: 'load' });
     await page.waitForPause();
+    assert.ok(await page.page.evaluate(() => navigator.serviceWorker.controller !== null),
+              'the kept site serves the page');
     assert.equal(await page.shownFrame(), 20);
     assert.ok(web.identical(await page.pixels(), online), 'the same picture offline');
     // A new figure too: the address alone, with no file the first visit did not keep.
