@@ -134,7 +134,7 @@ cMatrix3 zRotation(float angle) noexcept {
     return vectormatrix_stores::inRows(planeRotationRows(angle, 0, 1));
 }
 
-#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
+#ifdef ORBITREL_VECTORMATRIX_WIDE_STORES
 namespace vectormatrix_stores {
 
 __attribute__((target("avx512f"))) cMatrix3 wholeTranspose(const cMatrix3& m) noexcept {
@@ -160,6 +160,31 @@ __attribute__((target("avx512f"))) cMatrix3 wholeZRotation(float angle) noexcept
 __attribute__((target("avx512f"))) cMatrix3 wholeProduct(const cMatrix3& a,
                                                          const cMatrix3& b) noexcept {
     return vectormatrix_product::avxWhole(a, b);
+}
+
+__attribute__((target("avx"))) cMatrix3 halvesTranspose(const cMatrix3& m) noexcept {
+    return halves(transposeRows(m));
+}
+
+__attribute__((target("avx"))) cMatrix3 halvesInverse(const cMatrix3& m) noexcept {
+    return halves(inverseRows(m));
+}
+
+__attribute__((target("avx"))) cMatrix3 halvesXRotation(float angle) noexcept {
+    return halves(planeRotationRows(angle, 1, 2));
+}
+
+__attribute__((target("avx"))) cMatrix3 halvesYRotation(float angle) noexcept {
+    return halves(planeRotationRows(angle, 2, 0));
+}
+
+__attribute__((target("avx"))) cMatrix3 halvesZRotation(float angle) noexcept {
+    return halves(planeRotationRows(angle, 0, 1));
+}
+
+__attribute__((target("avx"))) cMatrix3 halvesProduct(const cMatrix3& a,
+                                                      const cMatrix3& b) noexcept {
+    return vectormatrix_product::avxHalves(a, b);
 }
 
 }  // namespace vectormatrix_stores

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The forms of the matrix product, for the library and for the checks that hold them to the same
 // bits: a 16-byte row at a time, and, where the CPU has AVX, rows 0 and 1 together in a 32-byte
-// register, stored in three stores or, where it has AVX-512, in one. All sum each element's
+// register, stored in three stores, in two or, where it has AVX-512, in one. All sum each element's
 // products for k = 0 to 3 in order, from +0, in float: a product that is -0 then still gives +0.
 // The AVX forms are compiled for AVX (or AVX-512) alone, never with fused multiply-add, so that
 // the library stays generic x86 and picks them when it loads.
@@ -78,7 +78,7 @@ __attribute__((target("avx"))) inline cMatrix3 avxRows(const cMatrix3& a,
     return c;
 }
 
-#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
+#ifdef ORBITREL_VECTORMATRIX_WIDE_STORES
 /// a times b by avxSums, in one 64-byte store. For CPUs with AVX-512 only.
 __attribute__((target("avx512f"))) inline cMatrix3 avxWhole(const cMatrix3& a,
                                                             const cMatrix3& b) noexcept {
@@ -86,6 +86,15 @@ __attribute__((target("avx512f"))) inline cMatrix3 avxWhole(const cMatrix3& a,
     __m128 s2;
     avxSums(a, b, s01, s2);
     return vectormatrix_stores::whole(s01, _mm256_set_m128(_mm_set_ps(1, 0, 0, 0), s2));
+}
+
+/// a times b by avxSums, in two 32-byte stores. For CPUs with AVX only.
+__attribute__((target("avx"))) inline cMatrix3 avxHalves(const cMatrix3& a,
+                                                         const cMatrix3& b) noexcept {
+    __m256 s01;
+    __m128 s2;
+    avxSums(a, b, s01, s2);
+    return vectormatrix_stores::halves(s01, _mm256_set_m128(_mm_set_ps(1, 0, 0, 0), s2));
 }
 #endif
 #endif

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// How a matrix the library returns leaves it: four 16-byte rows, or one 64-byte store. A caller
-// copies the result with loads as wide as its own flags allow, and a load is forwarded from the
-// store buffer only from one store that covers it: a load that spans several narrower stores
-// waits until they have left it. A caller built for AVX-512 copies 64 bytes at a time, and the
-// header sends its calls to entry points that store the result whole. Other callers copy 16 or
-// 32 bytes at a time, and on AMD's Zen 4 such loads are not forwarded from a 64-byte store: they
-// keep the rows. The 64-byte form is compiled for AVX-512 alone, so that the library stays
-// generic x86; only callers built for AVX-512, which run on such a CPU, reach it.
+// How a matrix the library returns leaves it: four 16-byte rows, two 32-byte halves or one
+// 64-byte store. A caller copies the result with loads as wide as its own flags allow, and a
+// load is forwarded from the store buffer only from one store that covers it: a load that spans
+// several narrower stores waits until they have left it. A caller built for AVX-512 copies 64
+// bytes at a time, and the header sends its calls to entry points that store the result whole;
+// one built for AVX (clang's, at least) copies 32 bytes at a time, and its calls go to entry
+// points that store it in halves, from which its 16-byte copies are forwarded too. Other callers
+// copy 16 bytes at a time, and on AMD's Zen 4 such loads are not forwarded from a 64-byte store:
+// they keep the rows. The wide forms are compiled for AVX-512 or AVX alone, so that the library
+// stays generic x86; only callers built for them, which run on such a CPU, reach them.
 #ifndef ORBITREL_VECTORMATRIX_MATRIX_STORES_H
 #define ORBITREL_VECTORMATRIX_MATRIX_STORES_H
 
@@ -14,7 +16,7 @@
 #include "vectormatrix.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__ELF__)
-#define ORBITREL_VECTORMATRIX_WHOLE_STORE 1
+#define ORBITREL_VECTORMATRIX_WIDE_STORES 1
 #include <immintrin.h>
 #endif
 
@@ -46,7 +48,7 @@ inline cMatrix3 inRows(const Rows& r) noexcept {
     return m;
 }
 
-#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
+#ifdef ORBITREL_VECTORMATRIX_WIDE_STORES
 /// Whether this CPU and its operating system run AVX-512.
 inline bool hasAvx512() noexcept {
     __builtin_cpu_init();
@@ -69,13 +71,27 @@ __attribute__((target("avx512f"))) inline cMatrix3 whole(__m256 low, __m256 high
 __attribute__((target("avx512f"))) inline cMatrix3 whole(const Rows& r) noexcept {
     return whole(_mm256_set_m128(r.row[1], r.row[0]), _mm256_set_m128(r.row[3], r.row[2]));
 }
+
+/// The matrix of rows 0 and 1 (low) and rows 2 and 3 (high), in two 32-byte stores.
+__attribute__((target("avx"))) inline cMatrix3 halves(__m256 low, __m256 high) noexcept {
+    cMatrix3 m;
+    _mm256_storeu_ps(m.elements, low);
+    _mm256_storeu_ps(m.elements + 8, high);
+    return m;
+}
+
+/// The matrix of the rows, in two 32-byte stores.
+__attribute__((target("avx"))) inline cMatrix3 halves(const Rows& r) noexcept {
+    return halves(_mm256_set_m128(r.row[1], r.row[0]), _mm256_set_m128(r.row[3], r.row[2]));
+}
 #endif
 
 }  // namespace vectormatrix_stores
 
-#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
-/// The entry points of the header's callers built for AVX-512 (vectormatrix.h names them by
-/// these labels): the same results as the public functions, in one 64-byte store.
+#ifdef ORBITREL_VECTORMATRIX_WIDE_STORES
+/// The entry points of the header's callers built for AVX-512 and for AVX (vectormatrix.h names
+/// them by these labels): the same results as the public functions, in one 64-byte store or in
+/// two 32-byte ones.
 namespace vectormatrix_stores {
 VECTORMATRIX_API cMatrix3 wholeProduct(const cMatrix3& a, const cMatrix3& b) noexcept
     __asm__("orbitrel_vectormatrix_whole_product");
@@ -93,6 +109,22 @@ VECTORMATRIX_API cMatrix3 wholeRotation(const cSpin& spin) noexcept
     __asm__("orbitrel_vectormatrix_whole_rotation");
 VECTORMATRIX_API cMatrix3 wholeRotationBetween(const cVector3& from, const cVector3& to) noexcept
     __asm__("orbitrel_vectormatrix_whole_rotationBetween");
+VECTORMATRIX_API cMatrix3 halvesProduct(const cMatrix3& a, const cMatrix3& b) noexcept
+    __asm__("orbitrel_vectormatrix_halves_product");
+VECTORMATRIX_API cMatrix3 halvesInverse(const cMatrix3& m) noexcept
+    __asm__("orbitrel_vectormatrix_halves_inverse");
+VECTORMATRIX_API cMatrix3 halvesTranspose(const cMatrix3& m) noexcept
+    __asm__("orbitrel_vectormatrix_halves_transpose");
+VECTORMATRIX_API cMatrix3 halvesXRotation(float angle) noexcept
+    __asm__("orbitrel_vectormatrix_halves_xRotation");
+VECTORMATRIX_API cMatrix3 halvesYRotation(float angle) noexcept
+    __asm__("orbitrel_vectormatrix_halves_yRotation");
+VECTORMATRIX_API cMatrix3 halvesZRotation(float angle) noexcept
+    __asm__("orbitrel_vectormatrix_halves_zRotation");
+VECTORMATRIX_API cMatrix3 halvesRotation(const cSpin& spin) noexcept
+    __asm__("orbitrel_vectormatrix_halves_rotation");
+VECTORMATRIX_API cMatrix3 halvesRotationBetween(const cVector3& from, const cVector3& to) noexcept
+    __asm__("orbitrel_vectormatrix_halves_rotationBetween");
 }  // namespace vectormatrix_stores
 #endif
 

@@ -120,10 +120,15 @@ cMatrix3 rotation(const cSpin& spin) noexcept {
     return vectormatrix_stores::inRows(rotationRows(spin));
 }
 
-#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
+#ifdef ORBITREL_VECTORMATRIX_WIDE_STORES
 __attribute__((target("avx512f"))) cMatrix3 vectormatrix_stores::wholeRotation(
     const cSpin& spin) noexcept {
     return whole(rotationRows(spin));
+}
+
+__attribute__((target("avx"))) cMatrix3 vectormatrix_stores::halvesRotation(
+    const cSpin& spin) noexcept {
+    return halves(rotationRows(spin));
 }
 #endif
 
@@ -157,10 +162,15 @@ cMatrix3 rotationBetween(const cVector3& from, const cVector3& to) noexcept {
     return vectormatrix_stores::inRows(rotationRows(spinBetween(from, to)));
 }
 
-#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
+#ifdef ORBITREL_VECTORMATRIX_WIDE_STORES
 __attribute__((target("avx512f"))) cMatrix3 vectormatrix_stores::wholeRotationBetween(
     const cVector3& from, const cVector3& to) noexcept {
     return whole(rotationRows(spinBetween(from, to)));
+}
+
+__attribute__((target("avx"))) cMatrix3 vectormatrix_stores::halvesRotationBetween(
+    const cVector3& from, const cVector3& to) noexcept {
+    return halves(rotationRows(spinBetween(from, to)));
 }
 #endif
 

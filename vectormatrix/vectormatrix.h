@@ -77,14 +77,18 @@
 #include <xmmintrin.h>
 #endif
 
-// A caller built for AVX-512 copies a returned matrix 64 bytes at a time, and such a load waits
-// for narrower stores to leave the store buffer: its calls go to entry points of the library
-// that store each matrix result whole, in one 64-byte store, and return the same bits.
+// A caller built for AVX-512 copies a returned matrix 64 bytes at a time, one built for AVX or
+// AVX2 (clang's) 32 bytes at a time, and such a load waits for narrower stores to leave the store
+// buffer: their calls go to entry points of the library that store each matrix result in stores
+// as wide as those copies, one of 64 bytes or two of 32, and return the same bits.
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__ELF__) && \
     defined(__AVX512F__) && defined(ORBITREL_VECTORMATRIX_SSE)
-#define ORBITREL_VECTORMATRIX_WHOLE(label) __asm__("orbitrel_vectormatrix_whole_" #label)
+#define ORBITREL_VECTORMATRIX_WIDE(label) __asm__("orbitrel_vectormatrix_whole_" #label)
+#elif defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__ELF__) && \
+    defined(__AVX__) && defined(ORBITREL_VECTORMATRIX_SSE)
+#define ORBITREL_VECTORMATRIX_WIDE(label) __asm__("orbitrel_vectormatrix_halves_" #label)
 #else
-#define ORBITREL_VECTORMATRIX_WHOLE(label)
+#define ORBITREL_VECTORMATRIX_WIDE(label)
 #endif
 
 /// \file
@@ -486,9 +490,9 @@ class VECTORMATRIX_API cMatrix3 {
     void orthonormalize() noexcept;
     /// The inverse of a rigid motion: the 3-by-3 block transposed, the translation turned back.
     /// Applied as it is to any matrix, so it is the true inverse only of rotations.
-    cMatrix3 inverse() const noexcept ORBITREL_VECTORMATRIX_WHOLE(inverse);
+    cMatrix3 inverse() const noexcept ORBITREL_VECTORMATRIX_WIDE(inverse);
     /// The transpose of all 16 elements.
-    cMatrix3 transpose() const noexcept ORBITREL_VECTORMATRIX_WHOLE(transpose);
+    cMatrix3 transpose() const noexcept ORBITREL_VECTORMATRIX_WIDE(transpose);
     /// inverse(), then transposed.
     cMatrix3 inverseTranspose() const noexcept { return inverse().transpose(); }
     /// Adds v to the translation.
@@ -505,7 +509,7 @@ class VECTORMATRIX_API cMatrix3 {
 /// The affine product: rows 0 to 2 summed over all four k, each partial sum rounded to float;
 /// row 3 of the result is (0, 0, 0, 1) whatever the operands' rows 3 hold.
 VECTORMATRIX_API cMatrix3 operator*(const cMatrix3& a, const cMatrix3& b) noexcept
-    ORBITREL_VECTORMATRIX_WHOLE(product);
+    ORBITREL_VECTORMATRIX_WIDE(product);
 
 /// m applied to the point v: the translation applies.
 inline cVector3 operator*(const cMatrix3& m, const cVector3& v) noexcept {
@@ -546,11 +550,11 @@ inline cVector3& cVector3::transform(const cMatrix3& m) noexcept {
 }
 
 /// The rotation by angle (radians) about the x axis, by the right-hand rule.
-VECTORMATRIX_API cMatrix3 xRotation(float angle) noexcept ORBITREL_VECTORMATRIX_WHOLE(xRotation);
+VECTORMATRIX_API cMatrix3 xRotation(float angle) noexcept ORBITREL_VECTORMATRIX_WIDE(xRotation);
 /// The rotation by angle (radians) about the y axis, by the right-hand rule.
-VECTORMATRIX_API cMatrix3 yRotation(float angle) noexcept ORBITREL_VECTORMATRIX_WHOLE(yRotation);
+VECTORMATRIX_API cMatrix3 yRotation(float angle) noexcept ORBITREL_VECTORMATRIX_WIDE(yRotation);
 /// The rotation by angle (radians) about the z axis, by the right-hand rule.
-VECTORMATRIX_API cMatrix3 zRotation(float angle) noexcept ORBITREL_VECTORMATRIX_WHOLE(zRotation);
+VECTORMATRIX_API cMatrix3 zRotation(float angle) noexcept ORBITREL_VECTORMATRIX_WIDE(zRotation);
 /// The translation by v.
 VECTORMATRIX_API cMatrix3 translation(const cVector3& v) noexcept;
 /// The uniform scaling by s.
@@ -586,15 +590,14 @@ class VECTORMATRIX_API cSpin {
 
 /// The spin's rotation matrix (Rodrigues' form, the axis used as stored); the identity when the
 /// angle is exactly 0.
-VECTORMATRIX_API cMatrix3 rotation(const cSpin& spin) noexcept
-    ORBITREL_VECTORMATRIX_WHOLE(rotation);
+VECTORMATRIX_API cMatrix3 rotation(const cSpin& spin) noexcept ORBITREL_VECTORMATRIX_WIDE(rotation);
 
 /// The rotation that turns the direction of from into that of to, about an axis perpendicular
 /// to both; the identity when either is zero or their angle comes out as 0. Opposite
 /// directions get a half-turn about an axis perpendicular to from: the x axis when from is
 /// perpendicular to it.
 VECTORMATRIX_API cMatrix3 rotationBetween(const cVector3& from, const cVector3& to) noexcept
-    ORBITREL_VECTORMATRIX_WHOLE(rotationBetween);
+    ORBITREL_VECTORMATRIX_WIDE(rotationBetween);
 
 /// A line through origin along direction, and equally the plane through origin with direction
 /// as its normal.
@@ -666,7 +669,7 @@ VECTORMATRIX_API std::istream& operator>>(std::istream& is, cSpin& spin);
 #undef ORBITREL_VECTORMATRIX_X87
 #undef ORBITREL_VECTORMATRIX_PACKED
 #undef ORBITREL_VECTORMATRIX_SSE
-#undef ORBITREL_VECTORMATRIX_WHOLE
+#undef ORBITREL_VECTORMATRIX_WIDE
 
 // Comparison and hashing ----------------------------------------------------------------------
 // Values compare component by component with the floats' own ==: +0 equals -0, and a NaN

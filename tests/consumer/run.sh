@@ -74,7 +74,7 @@ test ! -e "$work/root/usr/bin/orbitrel"  # a library-only build installs no view
 # functions it declares in vectormatrix_detail.
 api='^(c(Vector3|Matrix3|Spin|Line|Randomizer)::|vectormatrix_detail::[A-Za-z]+\(|'
 api+='(distance|angleBetween|randomDirection|[xyz]Rotation|translation|scaling|rotation|rotationBetween)\(|'
-api+='operator(\*|<<|>>)\(|orbitrel_vectormatrix_whole_[A-Za-z]+$)'
+api+='operator(\*|<<|>>)\(|orbitrel_vectormatrix_(whole|halves)_[A-Za-z]+$)'
 for library in vectormatrix randomizer; do
     exported=$(nm -D --defined-only -C "$work/root/usr/$libdir/lib$library.so.0" | cut -d' ' -f3-)
     [[ -n $exported ]] || { echo "lib$library.so.0 exports nothing"; exit 1; }

@@ -4,8 +4,9 @@
 // random matrices: elements of any magnitude with the specials now and then, and rigid motions.
 // The product is checked in each of its forms, the one this CPU gets and, beside it, the 16-byte
 // rows and (where the CPU has AVX) the 32-byte ones; the transpose and the rotation matrices
-// beside the product and the inverse; and where the CPU has AVX-512, the entry points that store
-// each of them whole, as callers built for AVX-512 get them.
+// beside the product and the inverse; and the entry points that store each of them in two
+// 32-byte halves (where the CPU has AVX) and whole (where it has AVX-512), as callers built for
+// AVX and for AVX-512 get them.
 // Every number must have the same bits; a NaN must come out where the plain formulas give one,
 // and the NaNs whose sign or payload differ are counted apart.
 //
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
 #else
     const bool avx = false;
 #endif
-#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
+#ifdef ORBITREL_VECTORMATRIX_WIDE_STORES
     const bool avx512 = vectormatrix_stores::hasAvx512();
 #else
     const bool avx512 = false;
@@ -184,55 +185,64 @@ int main(int argc, char** argv) {
 #ifdef ORBITREL_VECTORMATRIX_AVX_PRODUCT
                 if (avx) products.compare(vectormatrix_product::avxRows(a, b).elements, want);
 #endif
-#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
+#ifdef ORBITREL_VECTORMATRIX_WIDE_STORES
+                using namespace vectormatrix_stores;
+                if (avx) {
+                    products.compare(vectormatrix_product::avxHalves(a, b).elements, want);
+                    products.compare(halvesProduct(a, b).elements, want);
+                }
                 if (avx512) {
                     products.compare(vectormatrix_product::avxWhole(a, b).elements, want);
-                    products.compare(vectormatrix_stores::wholeProduct(a, b).elements, want);
+                    products.compare(wholeProduct(a, b).elements, want);
                 }
 #endif
                 plain::inverse(a, want);
                 inverses.compare(a.inverse().elements, want);
-#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
-                if (avx512) inverses.compare(vectormatrix_stores::wholeInverse(a).elements, want);
+#ifdef ORBITREL_VECTORMATRIX_WIDE_STORES
+                if (avx) inverses.compare(halvesInverse(a).elements, want);
+                if (avx512) inverses.compare(wholeInverse(a).elements, want);
 #endif
                 plain::transpose(a, want);
                 transposes.compare(a.transpose().elements, want);
-#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
-                if (avx512)
-                    transposes.compare(vectormatrix_stores::wholeTranspose(a).elements, want);
+#ifdef ORBITREL_VECTORMATRIX_WIDE_STORES
+                if (avx) transposes.compare(halvesTranspose(a).elements, want);
+                if (avx512) transposes.compare(wholeTranspose(a).elements, want);
 #endif
-                // Both ways a result leaves the library, on any 16 floats.
+                // Every way a result leaves the library, on any 16 floats.
                 vectormatrix_stores::Rows rows;
                 for (int r = 0; r < 4; r++)
                     rows.row[r] = vectormatrix_rows::load(a.elements + 4 * r);
                 stores.compare(vectormatrix_stores::inRows(rows).elements, a.elements);
-#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
-                if (avx512) stores.compare(vectormatrix_stores::whole(rows).elements, a.elements);
+#ifdef ORBITREL_VECTORMATRIX_WIDE_STORES
+                if (avx) stores.compare(halves(rows).elements, a.elements);
+                if (avx512) stores.compare(whole(rows).elements, a.elements);
 #endif
                 // Rotations by angles of every magnitude, about axes of any kind.
                 const float angle = i % 4 == 0 ? anyFloat(rng) : b.elements[i % 16];
                 const cSpin spin(angle, cVector3(b.elements[0], b.elements[5], b.elements[10]));
                 const cMatrix3 xs = xRotation(angle), ys = yRotation(angle), zs = zRotation(angle),
                                spun = rotation(spin);
-                const cMatrix3* forms[][4] = {{&xs, &ys, &zs, &spun}, {&xs, &ys, &zs, &spun}};
-#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
-                using namespace vectormatrix_stores;
+#ifdef ORBITREL_VECTORMATRIX_WIDE_STORES
+                const cMatrix3 xh = avx ? halvesXRotation(angle) : xs,
+                               yh = avx ? halvesYRotation(angle) : ys,
+                               zh = avx ? halvesZRotation(angle) : zs,
+                               spunHalves = avx ? halvesRotation(spin) : spun;
                 const cMatrix3 xw = avx512 ? wholeXRotation(angle) : xs,
                                yw = avx512 ? wholeYRotation(angle) : ys,
                                zw = avx512 ? wholeZRotation(angle) : zs,
                                spunWhole = avx512 ? wholeRotation(spin) : spun;
-                forms[1][0] = &xw;
-                forms[1][1] = &yw;
-                forms[1][2] = &zw;
-                forms[1][3] = &spunWhole;
-#endif
-#ifdef ORBITREL_VECTORMATRIX_WHOLE_STORE
-                // The same rotation between two directions, stored whole.
+                const cMatrix3* forms[][4] = {{&xs, &ys, &zs, &spun},
+                                              {&xh, &yh, &zh, &spunHalves},
+                                              {&xw, &yw, &zw, &spunWhole}};
+                // The same rotation between two directions, in halves and whole.
                 const cVector3 from(a.elements[0], a.elements[1], a.elements[2]),
                     to(b.elements[4], b.elements[5], b.elements[6]);
+                const cMatrix3 between = rotationBetween(from, to);
+                if (avx) stores.compare(halvesRotationBetween(from, to).elements, between.elements);
                 if (avx512)
-                    stores.compare(wholeRotationBetween(from, to).elements,
-                                   rotationBetween(from, to).elements);
+                    stores.compare(wholeRotationBetween(from, to).elements, between.elements);
+#else
+                const cMatrix3* forms[][4] = {{&xs, &ys, &zs, &spun}};
 #endif
                 for (const auto& form : forms) {
                     plain::planeRotation(angle, 1, 2, want);
@@ -249,10 +259,12 @@ int main(int argc, char** argv) {
     }
     for (std::thread& w : workers) w.join();
     std::printf("product forms: %s; stores: %s; ",
-                avx512 ? "16-byte rows, AVX and AVX-512"
-                : avx  ? "16-byte rows and AVX"
+                avx512 ? "16-byte rows, AVX, AVX halves and AVX-512"
+                : avx  ? "16-byte rows, AVX and AVX halves"
                        : "16-byte rows",
-                avx512 ? "16-byte rows and AVX-512" : "16-byte rows");
+                avx512 ? "16-byte rows, AVX halves and AVX-512"
+                : avx  ? "16-byte rows and AVX halves"
+                       : "16-byte rows");
     std::printf("identity: %s; %" PRIu64 " pairs: %" PRIu64 " products, %" PRIu64
                 " inverses, %" PRIu64 " transposes, %" PRIu64 " rotations and %" PRIu64
                 " stores with a different number; %" PRIu64 " products, %" PRIu64
