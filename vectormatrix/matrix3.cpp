@@ -137,55 +137,30 @@ cMatrix3 zRotation(float angle) noexcept {
 #ifdef ORBITREL_VECTORMATRIX_WIDE_STORES
 namespace vectormatrix_stores {
 
-__attribute__((target("avx512f"))) cMatrix3 wholeTranspose(const cMatrix3& m) noexcept {
-    return whole(transposeRows(m));
-}
-
-__attribute__((target("avx512f"))) cMatrix3 wholeInverse(const cMatrix3& m) noexcept {
-    return whole(inverseRows(m));
-}
-
-__attribute__((target("avx512f"))) cMatrix3 wholeXRotation(float angle) noexcept {
-    return whole(planeRotationRows(angle, 1, 2));
-}
-
-__attribute__((target("avx512f"))) cMatrix3 wholeYRotation(float angle) noexcept {
-    return whole(planeRotationRows(angle, 2, 0));
-}
-
-__attribute__((target("avx512f"))) cMatrix3 wholeZRotation(float angle) noexcept {
-    return whole(planeRotationRows(angle, 0, 1));
-}
-
-__attribute__((target("avx512f"))) cMatrix3 wholeProduct(const cMatrix3& a,
-                                                         const cMatrix3& b) noexcept {
-    return vectormatrix_product::avxWhole(a, b);
-}
-
-__attribute__((target("avx"))) cMatrix3 halvesTranspose(const cMatrix3& m) noexcept {
-    return halves(transposeRows(m));
-}
-
-__attribute__((target("avx"))) cMatrix3 halvesInverse(const cMatrix3& m) noexcept {
-    return halves(inverseRows(m));
-}
-
-__attribute__((target("avx"))) cMatrix3 halvesXRotation(float angle) noexcept {
-    return halves(planeRotationRows(angle, 1, 2));
-}
-
-__attribute__((target("avx"))) cMatrix3 halvesYRotation(float angle) noexcept {
-    return halves(planeRotationRows(angle, 2, 0));
-}
-
-__attribute__((target("avx"))) cMatrix3 halvesZRotation(float angle) noexcept {
-    return halves(planeRotationRows(angle, 0, 1));
-}
-
-__attribute__((target("avx"))) cMatrix3 halvesProduct(const cMatrix3& a,
-                                                      const cMatrix3& b) noexcept {
-    return vectormatrix_product::avxHalves(a, b);
-}
+// The entry points of one form (whole, halves), compiled for the instruction set it stores with.
+#define VECTORMATRIX_WIDE_FORMS(form, isa, product)                                     \
+    __attribute__((target(isa))) cMatrix3 form##Transpose(const cMatrix3& m) noexcept { \
+        return form(transposeRows(m));                                                  \
+    }                                                                                   \
+    __attribute__((target(isa))) cMatrix3 form##Inverse(const cMatrix3& m) noexcept {   \
+        return form(inverseRows(m));                                                    \
+    }                                                                                   \
+    __attribute__((target(isa))) cMatrix3 form##XRotation(float angle) noexcept {       \
+        return form(planeRotationRows(angle, 1, 2));                                    \
+    }                                                                                   \
+    __attribute__((target(isa))) cMatrix3 form##YRotation(float angle) noexcept {       \
+        return form(planeRotationRows(angle, 2, 0));                                    \
+    }                                                                                   \
+    __attribute__((target(isa))) cMatrix3 form##ZRotation(float angle) noexcept {       \
+        return form(planeRotationRows(angle, 0, 1));                                    \
+    }                                                                                   \
+    __attribute__((target(isa)))                                                        \
+    cMatrix3 form##Product(const cMatrix3& a, const cMatrix3& b) noexcept {             \
+        return vectormatrix_product::product(a, b);                                     \
+    }
+VECTORMATRIX_WIDE_FORMS(whole, "avx512f", avxWhole)
+VECTORMATRIX_WIDE_FORMS(halves, "avx", avxHalves)
+#undef VECTORMATRIX_WIDE_FORMS
 
 }  // namespace vectormatrix_stores
 #endif

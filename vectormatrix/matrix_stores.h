@@ -93,38 +93,30 @@ __attribute__((target("avx"))) inline cMatrix3 halves(const Rows& r) noexcept {
 /// them by these labels): the same results as the public functions, in one 64-byte store or in
 /// two 32-byte ones.
 namespace vectormatrix_stores {
-VECTORMATRIX_API cMatrix3 wholeProduct(const cMatrix3& a, const cMatrix3& b) noexcept
-    __asm__("orbitrel_vectormatrix_whole_product");
-VECTORMATRIX_API cMatrix3 wholeInverse(const cMatrix3& m) noexcept
-    __asm__("orbitrel_vectormatrix_whole_inverse");
-VECTORMATRIX_API cMatrix3 wholeTranspose(const cMatrix3& m) noexcept
-    __asm__("orbitrel_vectormatrix_whole_transpose");
-VECTORMATRIX_API cMatrix3 wholeXRotation(float angle) noexcept
-    __asm__("orbitrel_vectormatrix_whole_xRotation");
-VECTORMATRIX_API cMatrix3 wholeYRotation(float angle) noexcept
-    __asm__("orbitrel_vectormatrix_whole_yRotation");
-VECTORMATRIX_API cMatrix3 wholeZRotation(float angle) noexcept
-    __asm__("orbitrel_vectormatrix_whole_zRotation");
-VECTORMATRIX_API cMatrix3 wholeRotation(const cSpin& spin) noexcept
-    __asm__("orbitrel_vectormatrix_whole_rotation");
-VECTORMATRIX_API cMatrix3 wholeRotationBetween(const cVector3& from, const cVector3& to) noexcept
-    __asm__("orbitrel_vectormatrix_whole_rotationBetween");
-VECTORMATRIX_API cMatrix3 halvesProduct(const cMatrix3& a, const cMatrix3& b) noexcept
-    __asm__("orbitrel_vectormatrix_halves_product");
-VECTORMATRIX_API cMatrix3 halvesInverse(const cMatrix3& m) noexcept
-    __asm__("orbitrel_vectormatrix_halves_inverse");
-VECTORMATRIX_API cMatrix3 halvesTranspose(const cMatrix3& m) noexcept
-    __asm__("orbitrel_vectormatrix_halves_transpose");
-VECTORMATRIX_API cMatrix3 halvesXRotation(float angle) noexcept
-    __asm__("orbitrel_vectormatrix_halves_xRotation");
-VECTORMATRIX_API cMatrix3 halvesYRotation(float angle) noexcept
-    __asm__("orbitrel_vectormatrix_halves_yRotation");
-VECTORMATRIX_API cMatrix3 halvesZRotation(float angle) noexcept
-    __asm__("orbitrel_vectormatrix_halves_zRotation");
-VECTORMATRIX_API cMatrix3 halvesRotation(const cSpin& spin) noexcept
-    __asm__("orbitrel_vectormatrix_halves_rotation");
-VECTORMATRIX_API cMatrix3 halvesRotationBetween(const cVector3& from, const cVector3& to) noexcept
-    __asm__("orbitrel_vectormatrix_halves_rotationBetween");
+// The entry points of one form (whole, halves): FORMProduct and so on, labelled
+// orbitrel_vectormatrix_FORM_product and so on.
+#define VECTORMATRIX_WIDE_ENTRIES(form)                                                 \
+    VECTORMATRIX_API cMatrix3 form##Product(                                            \
+        const cMatrix3& a,                                                              \
+        const cMatrix3& b) noexcept __asm__("orbitrel_vectormatrix_" #form "_product"); \
+    VECTORMATRIX_API cMatrix3 form##Inverse(const cMatrix3& m) noexcept __asm__(        \
+        "orbitrel_vectormatrix_" #form "_inverse");                                     \
+    VECTORMATRIX_API cMatrix3 form##Transpose(const cMatrix3& m) noexcept __asm__(      \
+        "orbitrel_vectormatrix_" #form "_transpose");                                   \
+    VECTORMATRIX_API cMatrix3 form##XRotation(float angle) noexcept __asm__(            \
+        "orbitrel_vectormatrix_" #form "_xRotation");                                   \
+    VECTORMATRIX_API cMatrix3 form##YRotation(float angle) noexcept __asm__(            \
+        "orbitrel_vectormatrix_" #form "_yRotation");                                   \
+    VECTORMATRIX_API cMatrix3 form##ZRotation(float angle) noexcept __asm__(            \
+        "orbitrel_vectormatrix_" #form "_zRotation");                                   \
+    VECTORMATRIX_API cMatrix3 form##Rotation(const cSpin& spin) noexcept __asm__(       \
+        "orbitrel_vectormatrix_" #form "_rotation");                                    \
+    VECTORMATRIX_API cMatrix3 form##RotationBetween(                                    \
+        const cVector3& from,                                                           \
+        const cVector3& to) noexcept __asm__("orbitrel_vectormatrix_" #form "_rotationBetween");
+VECTORMATRIX_WIDE_ENTRIES(whole)
+VECTORMATRIX_WIDE_ENTRIES(halves)
+#undef VECTORMATRIX_WIDE_ENTRIES
 }  // namespace vectormatrix_stores
 #endif
 

@@ -4,8 +4,8 @@
 # GCC's (aarch64-linux-gnu-g++) and clang's, and run under qemu-aarch64-static. GCC contracts
 # products into fused multiply-adds by default on arm64, even under -std=c++17; clang does so
 # with -ffp-contract=fast. For each compiler:
-# - the exactness checks, their inline parts built at -O0, -O2 and -O3 -march=armv8.2-a (and the
-#   vector check with fused multiply-add), must find no difference;
+# - the exactness checks, their inline parts built at -O0, -O2, -O3 and -O3 -march=armv8.2-a
+#   (and the vector check with fused multiply-add), must find no difference;
 # - the table of bits (tests/consumer/bits.cpp) built at -O0, -O2, -O3 and -O3
 #   -march=armv8.2-a, each with and without contraction, must equal REFERENCE, the table of
 #   x86-64; and the viewer's ribbon must hash to its constant in each of those builds.
@@ -66,7 +66,7 @@ builds() {
     check reading -O2 "$exactness/reading_exactness.cpp"
     jobs+=("$name/rotation --quick --threads 4" "$name/reading --texts 50000 --threads 4")
     local flags tag
-    for flags in -O0 -O2 "-O3 -march=armv8.2-a"; do
+    for flags in -O0 -O2 -O3 "-O3 -march=armv8.2-a"; do
         tag=${flags// /}
         check "matrix$tag" "$flags" "$exactness/matrix_exactness.cpp"
         check "vector$tag" "$flags" "$exactness/vector_exactness.cpp" "$exactness/vector_plain.cpp"
@@ -97,7 +97,8 @@ builds clang
 
 run() {  # run PROGRAM ARGUMENTS...: the output in PROGRAM.txt; a failure reported
     local program=$1
-    qemu-aarch64-static "$work/$@" > "$work/$program.txt" 2>&1 ||
+    shift
+    qemu-aarch64-static "$work/$program" "$@" > "$work/$program.txt" 2>&1 ||
         { echo "arm64: $program failed:"; cat "$work/$program.txt"; return 1; }
 }
 export -f run
