@@ -22,6 +22,11 @@ constexpr int kVertexFloats = 7;  // x, y, z, r, g, b, a in GL_3D_COLOR feedback
 // nothing measurable.
 constexpr float kDepthTolerance = 1e-5f;
 
+// The longest piece, in pixels, of a thin line whose place in the order is decided piece by
+// piece: a box edge that runs behind an outline and in front of the fill beside it takes both
+// places.
+constexpr float kPieceLength = 4;
+
 // The longest side of the grid on which a picture is examined: about 100 MB of buffers.
 constexpr int kLargestGrid = 2048;
 
@@ -35,18 +40,19 @@ float meanDepth(const WindowPrimitive& p) {
     return sum / float(p.vertices.size());
 }
 
-/// The area a primitive covers: a fill's own corners, or a line's rectangle of its width,
-/// with the depth of its centre line across it.
+/// The area a primitive covers: a fill's own corners, or the parallelogram GL fills for a line
+/// of its width without smoothing, the width spanning rows where the line runs more across
+/// than up, columns where it runs more up (so a slanted line is thinner than its width), its
+/// ends cut at its end points along the same axis; the depth of its centre line across it.
 std::vector<WindowVertex> outline(const WindowPrimitive& p) {
     if (!isLine(p)) return p.vertices;
     const WindowVertex &a = p.vertices[0], &b = p.vertices[1];
-    const float length = std::hypot(b.x - a.x, b.y - a.y);
-    if (length == 0) return {};
-    const float nx = -(b.y - a.y) / length * p.lineWidth / 2,
-                ny = (b.x - a.x) / length * p.lineWidth / 2;
+    if (a.x == b.x && a.y == b.y) return {};
+    const bool across = std::fabs(b.x - a.x) >= std::fabs(b.y - a.y);
+    const float half = p.lineWidth / 2, dx = across ? 0 : half, dy = across ? half : 0;
     std::vector<WindowVertex> corners = {a, b, b, a};
-    corners[0].x += nx, corners[0].y += ny, corners[1].x += nx, corners[1].y += ny;
-    corners[2].x -= nx, corners[2].y -= ny, corners[3].x -= nx, corners[3].y -= ny;
+    corners[0].x -= dx, corners[0].y -= dy, corners[1].x -= dx, corners[1].y -= dy;
+    corners[2].x += dx, corners[2].y += dy, corners[3].x += dx, corners[3].y += dy;
     return corners;
 }
 
@@ -109,11 +115,76 @@ struct DepthBuffer {
     }
 };
 
+/// Which line a piece was cut from, and its place along it.
+struct Piece {
+    int line = -1;  // -1: not cut
+    int number = 0;
+};
+
+/// The primitives with every thin line cut into pieces of at most kPieceLength pixels, and in
+/// pieces, for each primitive, which line it came from.
+std::vector<WindowPrimitive> cutThinLines(const std::vector<WindowPrimitive>& shown,
+                                          std::vector<Piece>& pieces) {
+    std::vector<WindowPrimitive> cut;
+    pieces.clear();
+    for (int k = 0; k < int(shown.size()); k++) {
+        const WindowPrimitive& p = shown[k];
+        if (!isLine(p) || p.lineWidth > 1) {
+            cut.push_back(p);
+            pieces.push_back({});
+            continue;
+        }
+        const WindowVertex &a = p.vertices[0], &b = p.vertices[1];
+        const int n = std::max(1, int(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / kPieceLength)));
+        auto at = [&](int i) {
+            if (i == n) return b;
+            const float t = float(i) / float(n);
+            WindowVertex v = a;
+            v.x += (b.x - a.x) * t, v.y += (b.y - a.y) * t, v.z += (b.z - a.z) * t;
+            for (int c = 0; c < 4; c++) v.rgba[c] += (b.rgba[c] - a.rgba[c]) * t;
+            return v;
+        };
+        for (int i = 0; i < n; i++) {
+            WindowPrimitive q = p;
+            q.vertices = {at(i), at(i + 1)};
+            cut.push_back(std::move(q));
+            pieces.push_back({k, i});
+        }
+    }
+    return cut;
+}
+
+/// The primitives in the given order, with the pieces of a line that follow each other along
+/// it and in the order joined again into one line.
+std::vector<WindowPrimitive> joinPieces(const std::vector<WindowPrimitive>& shown,
+                                        const std::vector<Piece>& pieces,
+                                        const std::vector<int>& order) {
+    std::vector<WindowPrimitive> joined;
+    int line = -1, first = 0, last = 0;
+    for (int k : order) {
+        const Piece& piece = pieces[k];
+        if (piece.line >= 0 && piece.line == line && piece.number == last + 1) {
+            joined.back().vertices[1] = shown[k].vertices[1];
+            last = piece.number;
+            continue;
+        }
+        if (piece.line >= 0 && piece.line == line && piece.number == first - 1) {
+            joined.back().vertices[0] = shown[k].vertices[0];
+            first = piece.number;
+            continue;
+        }
+        joined.push_back(shown[k]);
+        line = piece.line, first = last = piece.number;
+    }
+    return joined;
+}
+
 /// The primitives in painter's order: each after every one it hides somewhere; where two
 /// hide each other (they cross) the one that hides more pixels goes last; among those free
 /// to go, the farthest first.
-std::vector<WindowPrimitive> paintersOrder(const std::vector<WindowPrimitive>& shown, int width,
-                                           int height, const std::vector<uint32_t>* numbers) {
+std::vector<int> paintersOrder(const std::vector<WindowPrimitive>& shown,
+                               const std::vector<Piece>& pieces, int width, int height,
+                               const std::vector<uint32_t>* numbers) {
     DepthBuffer buffer(width, height);
     for (int k = 0; k < int(shown.size()); k++) buffer.draw(shown[k], k);
     if (numbers) {
@@ -157,10 +228,23 @@ std::vector<WindowPrimitive> paintersOrder(const std::vector<WindowPrimitive>& s
     auto farther = [&](int a, int b) { return depth[a] != depth[b] ? depth[a] > depth[b] : a < b; };
     std::set<int, decltype(farther)> ready(farther), blocked(farther);
     for (int k = 0; k < n; k++) (waiting[k] ? blocked : ready).insert(k);
-    std::vector<WindowPrimitive> order;
+    // The next piece of the line just drawn goes next where it is free to, so that the pieces
+    // join again into longer lines.
+    auto neighbour = [&](int k, int step, const std::set<int, decltype(farther)>& free) {
+        const int other = k + step;
+        return pieces[k].line >= 0 && other >= 0 && other < n &&
+               pieces[other].line == pieces[k].line && free.count(other) > 0;
+    };
+    std::vector<int> order;
     while (!ready.empty() || !blocked.empty()) {
         int next;
-        if (!ready.empty()) {
+        if (!order.empty() && neighbour(order.back(), +1, ready)) {
+            next = order.back() + 1;
+            ready.erase(next);
+        } else if (!order.empty() && neighbour(order.back(), -1, ready)) {
+            next = order.back() - 1;
+            ready.erase(next);
+        } else if (!ready.empty()) {
             next = *ready.begin();
             ready.erase(ready.begin());
         } else {
@@ -170,7 +254,7 @@ std::vector<WindowPrimitive> paintersOrder(const std::vector<WindowPrimitive>& s
             blocked.erase(blocked.begin());
         }
         waiting[next] = -1;
-        order.push_back(shown[next]);
+        order.push_back(next);
         for (int k : after[next])
             if (waiting[k] > 0 && --waiting[k] == 0) {
                 blocked.erase(k);
@@ -249,10 +333,10 @@ std::vector<WindowPrimitive> visiblePrimitives(const std::vector<WindowPrimitive
     const int w = std::max(1, int(std::ceil(float(width) * grid))),
               h = std::max(1, int(std::ceil(float(height) * grid)));
 
-    // Fills that cover pixels but show at none go. Lines stay whole: the order alone decides
-    // what of them shows. Cutting away the pieces of lines behind fills changed neither the
-    // colours nor the grey of the rasterised pictures measurably, and made the files a fifth
-    // to two fifths larger.
+    // Fills that cover pixels but show at none go. Lines keep all their length: the order alone
+    // decides what of them shows. Cutting away the parts of lines behind fills changed neither
+    // the colours nor the grey of the rasterised pictures measurably, and made the files a
+    // fifth to two fifths larger.
     std::vector<WindowPrimitive> shown;
     {
         DepthBuffer fills(w, h);
@@ -272,8 +356,11 @@ std::vector<WindowPrimitive> visiblePrimitives(const std::vector<WindowPrimitive
                 shown.push_back(scaled[k]);
         }
     }
+    std::vector<Piece> pieces;
+    shown = cutThinLines(shown, pieces);
     // The window's numbers serve only on the window's own grid.
-    std::vector<WindowPrimitive> order = paintersOrder(shown, w, h, grid < 1 ? nullptr : numbers);
+    std::vector<WindowPrimitive> order =
+        joinPieces(shown, pieces, paintersOrder(shown, pieces, w, h, grid < 1 ? nullptr : numbers));
     if (grid < 1)
         for (WindowPrimitive& p : order) {
             p.lineWidth /= grid;
@@ -295,12 +382,17 @@ void drawInWindowCoordinates(const std::vector<WindowPrimitive>& primitives, int
     glLoadIdentity();
     float current = -1;
     for (const WindowPrimitive& p : primitives) {
-        if (isLine(p) && p.lineWidth != current) {
+        // A wide line goes as the area GL fills for it: a stroke of its width covers a slanted
+        // line's neighbours, which the window shows in their own colours. A line one pixel
+        // wide stays a stroke: as an area a pixel thin, the renderers that fill every pixel it
+        // touches draw it two pixels wide over its neighbours.
+        const bool stroke = isLine(p) && p.lineWidth <= 1;
+        if (stroke && p.lineWidth != current) {
             current = p.lineWidth;
             setLineWidthUnscaled(current * lineScale);
         }
-        glBegin(isLine(p) ? GL_LINES : GL_POLYGON);
-        for (const WindowVertex& v : p.vertices) {
+        glBegin(stroke ? GL_LINES : GL_POLYGON);
+        for (const WindowVertex& v : stroke ? p.vertices : outline(p)) {
             glColor4fv(v.rgba);
             glVertex2f(v.x, v.y);
         }

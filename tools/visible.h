@@ -34,7 +34,8 @@ std::vector<WindowPrimitive> visiblePrimitives(const std::vector<WindowPrimitive
                                                const std::vector<uint32_t>* numbers = nullptr);
 
 /// Draws window-coordinate primitives of a width by height window in order, with the depth
-/// test off, into the current viewport for gl2ps to record, their line widths times lineScale.
+/// test off, into the current viewport for gl2ps to record: lines wider than a pixel as the
+/// areas GL fills for them, the others as lines of their widths times lineScale.
 void drawInWindowCoordinates(const std::vector<WindowPrimitive>& primitives, int width, int height,
                              float lineScale = 1);
 

@@ -207,9 +207,10 @@ std::map<std::string, int> countPdfLines(const std::string& pdf) {
     return counts;
 }
 
-// The vector pictures are valid files that hold what the frame shows: the pieces of the box's
-// edges, the axes and the ribbon's outlines that no fill hides, and the fills that show, the
-// ribbon's at most two triangles a quad, besides the marker.
+// The vector pictures are valid files that hold what the frame shows: the box's edges as
+// lines a pixel wide, the axes and the ribbon's outlines as the areas the window fills for
+// them (two triangles a line), and the fills that show, the ribbon's at most two triangles a
+// quad, besides the marker.
 TEST(ExportVector, SvgAndPdfHoldWhatTheFrameShows) {
     XServer server;
     ScratchDir dir;
@@ -221,16 +222,15 @@ TEST(ExportVector, SvgAndPdfHoldWhatTheFrameShows) {
     EXPECT_EQ(run({"xmllint", "--noout", dir.path("frame.svg")}).status, 0);
     SvgCounts svg = countSvg(readFile(dir.path("frame.svg")));
     EXPECT_GE(svg.segments["#cccccc/1"], 16) << "the box";
-    EXPECT_GE(svg.segments["#ff0000/3"], 1) << "the x axis";
-    EXPECT_GE(svg.segments["#0000ff/3"], 1) << "the y axis";
-    EXPECT_GE(svg.segments["#ffff00/3"], 1) << "the z axis";
-    EXPECT_GT(svg.segments["#ff0000/2"], 100) << "the first layer's outlines";
-    EXPECT_GT(svg.segments["#0000ff/2"], 100) << "the second layer's outlines";
+    for (const auto& [stroke, segments] : svg.segments)
+        EXPECT_EQ(stroke.substr(stroke.size() - 2), "/1") << stroke << " is a wide stroke";
+    EXPECT_GT(svg.triangles["#ff0000"], 2 * 100) << "the first layer's outlines and the x axis";
+    EXPECT_GT(svg.triangles["#0000ff"], 2 * 100) << "the second layer's outlines and the y axis";
     for (const char* fill : {"#ffe5e5", "#e5e5ff"}) {
         EXPECT_GT(svg.triangles[fill], 60) << fill;
         EXPECT_LE(svg.triangles[fill], 120 * 2) << fill;
     }
-    EXPECT_GT(svg.triangles["#ffff00"], 100) << "the marker";
+    EXPECT_GT(svg.triangles["#ffff00"], 100) << "the marker and the z axis";
 
     const RunResult info = runTool({"pdfinfo", dir.path("frame.pdf")});
     EXPECT_EQ(info.status, 0) << info.err;
@@ -241,12 +241,11 @@ TEST(ExportVector, SvgAndPdfHoldWhatTheFrameShows) {
     EXPECT_NE(readFile(dir.path("frame.svg")).find("width=\"640px\" height=\"480px\""),
               std::string::npos);
     // The PDF's line segments, by stroke colour and width in points, are the SVG's.
-    const std::map<std::string, int> pdfLines = countPdfLines(readFile(dir.path("frame.pdf")));
-    const std::pair<const char*, const char*> same[] = {
-        {"0.8 0.8 0.8/0.75", "#cccccc/1"}, {"1 0 0/2.25", "#ff0000/3"}, {"0 0 1/2.25", "#0000ff/3"},
-        {"1 1 0/2.25", "#ffff00/3"},       {"1 0 0/1.5", "#ff0000/2"},  {"0 0 1/1.5", "#0000ff/2"}};
-    for (const auto& [pdf, svgKey] : same)
-        EXPECT_EQ(pdfLines.at(pdf), svg.segments.at(svgKey)) << pdf;
+    std::map<std::string, int> pdfLines = countPdfLines(readFile(dir.path("frame.pdf")));
+    const std::pair<const char*, const char*> same[] = {{"0.8 0.8 0.8/0.75", "#cccccc/1"},
+                                                        {"0 0 0/0.75", "#000000/1"}};
+    for (const auto& [pdf, svgKey] : same) EXPECT_EQ(pdfLines[pdf], svg.segments[svgKey]) << pdf;
+    EXPECT_EQ(pdfLines.size(), 2u);
     // Its fills are shadings, which only a renderer reads: the page drawn by poppler shows them.
     ASSERT_EQ(run({"pdftoppm", "-r", "96", "-singlefile", "-png", dir.path("frame.pdf"),
                    dir.path("page")})

@@ -173,15 +173,14 @@ Agreement agreement(const Image& window, const Image& other) {
 }
 
 // The vector pictures, drawn by poppler, librsvg and Ghostscript at the window's size, hide
-// what the window hides: the box's edges behind the ribbon stay behind it. The renderers
-// smooth the edges of every stroke and fill where the window does not, so a few pixels along
-// them differ; 0.25 % of the coloured pixels bounds the grey ones (measured: 0.05 % to 0.22 %,
-// where gl2ps's plain depth sort showed 0.16 % to 0.77 %). The window's coloured pixels that
-// show another of the scene's colours, even a pixel away, are fewer than 6 % (measured: 1.8 %
-// to 3.4 % for the PDF and SVG, 3.1 % to 4.5 % for the EPS; 2.4 % to 6.5 % when the order
-// followed GL's feedback depths alone, 30 % to 50 % without the depth order): most sit along
-// a blue outline that the window shows as a jagged pixel beside a red one, which a renderer
-// draws as a thin smoothed sliver.
+// what the window hides: the box's edges behind the ribbon stay behind it, and 0.25 % of the
+// window's coloured pixels bounds those that show grey (measured: 0.01 % to 0.20 %). The
+// window's coloured pixels that show another of the scene's colours, even a pixel away, are
+// at most 1 % in the SVG, whose fills librsvg draws unsmoothed as the window does (measured:
+// 0.24 % to 0.35 %). Ghostscript smooths every edge and poppler fills every pixel a shading
+// touches, so a pixel-wide fringe of one outline beside another, which the window shows in
+// its own colour, is lost in a blend or under the wider neighbour: at most 3 % in the PDF
+// (1.96 % to 2.61 %) and 4 % in the EPS (2.84 % to 3.61 %).
 TEST(ExportVectorOcclusion, RasterisedPdfAndSvgAgreeWithThePng) {
     XServer server;
     ScratchDir dir;
@@ -209,14 +208,16 @@ TEST(ExportVectorOcclusion, RasterisedPdfAndSvgAgreeWithThePng) {
                       .status,
                   0);
         const Image window = readPng(dir.path("frame.png"));
-        for (const char* drawn : {"pdf.png", "svg.png", "eps.png"}) {
+        const std::pair<const char*, long> drawings[] = {
+            {"pdf.png", 3}, {"svg.png", 1}, {"eps.png", 4}};
+        for (const auto& [drawn, percent] : drawings) {
             SCOPED_TRACE(drawn);
             const Image picture = readPng(dir.path(drawn));
             ASSERT_EQ(picture.width, 1280);
             ASSERT_EQ(picture.height, 960);
             const Agreement a = agreement(window, picture);
             ASSERT_GT(a.coloured, 5000);
-            EXPECT_LE(a.otherColour * 100, a.coloured * 6)
+            EXPECT_LE(a.otherColour * 100, a.coloured * percent)
                 << a.otherColour << " of " << a.coloured << " coloured pixels show another colour";
             EXPECT_LE(a.greyed * 400, a.coloured)
                 << a.greyed << " of " << a.coloured << " coloured pixels are grey";
