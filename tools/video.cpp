@@ -43,6 +43,43 @@ void readToEnd(int out, std::string& outText, int err, std::string& errText) {
         if (p.fd >= 0) close(p.fd);
 }
 
+/// Starts argv as a child whose standard input, output and error are pipes to this process,
+/// each only where its end here is asked for: input to write, output and error to read.
+/// Returns the child, or -1 with errno set and no pipe left open.
+pid_t startOnPipes(const std::vector<std::string>& argv, int* input, int* output, int* errors) {
+    int* ends[3] = {input, output, errors};
+    int fds[3][2] = {{-1, -1}, {-1, -1}, {-1, -1}};
+    const auto closeAll = [&] {
+        const int saved = errno;
+        for (auto& f : fds)
+            for (int fd : f)
+                if (fd >= 0) close(fd);
+        errno = saved;
+    };
+    for (int i = 0; i < 3; i++)
+        if (ends[i] && pipe2(fds[i], O_CLOEXEC) != 0) {
+            closeAll();
+            return -1;
+        }
+    // The child's end of its input pipe is the reading one, of the others the writing one.
+    ChildStreams streams;
+    streams.in = fds[0][0];
+    streams.out = fds[1][1];
+    streams.err = fds[2][1];
+    const pid_t pid = startChild(argv, streams);
+    if (pid < 0) {
+        closeAll();
+        return -1;
+    }
+    for (int i = 0; i < 3; i++) {
+        if (!ends[i]) continue;
+        const int child = i == 0 ? 0 : 1;
+        close(fds[i][child]);
+        *ends[i] = fds[i][1 - child];
+    }
+    return pid;
+}
+
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
     for (size_t p = 0; (p = text.find(from, p)) != std::string::npos; p += to.size())
         text.replace(p, from.size(), to);
@@ -58,6 +95,8 @@ std::string firstLine(const std::string& text, const std::string& path) {
     }
     replaceAll(line, "file:" + path, "the file");
     replaceAll(line, path, "the file");
+    // ffprobe reads the finished file from its standard input.
+    if (line.rfind("pipe:0: ", 0) == 0) line.replace(0, 6, "the file");
     return line;
 }
 
@@ -71,10 +110,14 @@ class VideoMovie : public MovieWriter {
                std::string& error)
         : path_(path), width_(width), height_(height) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        // ffmpeg reads an input on a thread of its own only when it has more than one: a second,
+        // empty one that is never mapped takes the reading of the pipe off the thread that
+        // converts the frames and hands them to the encoder. The same bytes are written.
         std::vector<std::string> args = {
-            "ffmpeg",   "-hide_banner", "-loglevel", "error",       "-nostdin", "-f",
-            "rawvideo", "-pix_fmt",     "rgb24",     "-video_size", size,       "-framerate",
-            "50",       "-i",           "pipe:0",    "-threads",    "4"};
+            "ffmpeg",       "-hide_banner", "-loglevel", "error",       "-nostdin", "-f",
+            "rawvideo",     "-pix_fmt",     "rgb24",     "-video_size", size,       "-framerate",
+            "50",           "-i",           "pipe:0",    "-f",          "lavfi",    "-i",
+            "anullsrc=d=0", "-map",         "0:v",       "-threads",    "4"};
         // RGB becomes YUV by the BT.709 matrix in the studio range, and the file says so, so
         // that a player turns it back by the same matrix rather than guessing one.
         const std::string chroma = quality == Quality::high ? "yuv444p" : "yuv420p";
@@ -95,46 +138,42 @@ class VideoMovie : public MovieWriter {
         // "file:" keeps ffmpeg from reading a protocol or an option into the path.
         args.insert(args.end(), {"-y", "file:" + path});
 
-        int input[2], errors[2];
-        if (pipe2(input, O_CLOEXEC) != 0) {
-            error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
-            return;
-        }
-        if (pipe2(errors, O_CLOEXEC) != 0) {
-            error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
-            close(input[0]);
-            close(input[1]);
-            return;
-        }
-        pid_ = startChild(args, {input[0], -1, errors[1]});
-        close(input[0]);
-        close(errors[1]);
+        pid_ = startOnPipes(args, &pipe_, nullptr, &errors_);
         if (pid_ < 0) {
+            pid_ = 0;
             error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
-            close(input[1]);
-            close(errors[0]);
+            return;
+        }
+        // The reader of the finished file starts now, so that its start-up (it loads all of
+        // ffmpeg's libraries) passes while the frames are drawn; it waits on its input.
+        probe_ = startOnPipes(
+            {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+             "stream=nb_read_packets,width,height", "-of", "default=noprint_wrappers=1", "pipe:0"},
+            &probeInput_, &probeOutput_, &probeErrors_);
+        if (probe_ < 0) {
+            probe_ = 0;
+            error = std::string("cannot start ffprobe: ") + std::strerror(errno);
             return;
         }
         // Frames go in as fast as ffmpeg takes them while its error output is read beside.
-        fcntl(input[1], F_SETFL, O_NONBLOCK);
+        fcntl(pipe_, F_SETFL, O_NONBLOCK);
         // A pipe holds 64 KiB unless asked for more: a frame then costs ffmpeg's reading thread
         // dozens of wake-ups. A whole frame where the system allows it, else its most.
         const long frame = long(width) * height * 3;
-        if (fcntl(input[1], F_SETPIPE_SZ, int(std::min(frame, long(1) << 26))) < 0) {
+        if (fcntl(pipe_, F_SETPIPE_SZ, int(std::min(frame, long(1) << 26))) < 0) {
             long most = 1 << 20;
             if (FILE* limit = std::fopen("/proc/sys/fs/pipe-max-size", "re")) {
                 if (std::fscanf(limit, "%ld", &most) != 1) most = 1 << 20;
                 std::fclose(limit);
             }
-            fcntl(input[1], F_SETPIPE_SZ, int(std::min(frame, most)));
+            fcntl(pipe_, F_SETPIPE_SZ, int(std::min(frame, most)));
         }
-        pipe_ = input[1];
-        errors_ = errors[0];
     }
     ~VideoMovie() override {
-        if (pipe_ >= 0) close(pipe_);
-        if (errors_ >= 0) close(errors_);
+        for (int fd : {pipe_, errors_, probeInput_, probeOutput_, probeErrors_})
+            if (fd >= 0) close(fd);
         if (pid_ > 0) stopChild(pid_);
+        if (probe_ > 0) stopChild(probe_);
     }
 
     std::string add(const Picture& picture) override {
@@ -197,32 +236,62 @@ class VideoMovie : public MovieWriter {
         return result_;
     }
 
+    /// Hands the finished file to the waiting ffprobe while reading what it prints; false
+    /// when the file cannot be read. A probe that stops reading early is judged by its exit.
+    bool feedProbe(std::string& text, std::string& errorText) {
+        const int file = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0) return false;
+        std::vector<char> buffer(1 << 20);
+        size_t have = 0, sent = 0;
+        bool ok = true, atEnd = false;
+        while (probeInput_ >= 0) {
+            if (sent == have && !atEnd) {
+                ssize_t n;
+                while ((n = read(file, buffer.data(), buffer.size())) < 0 && errno == EINTR) {
+                }
+                if (n < 0) ok = false;
+                if (n <= 0) atEnd = true;
+                have = n > 0 ? size_t(n) : 0;
+                sent = 0;
+            }
+            if (atEnd && sent == have) break;
+            pollfd fds[3] = {
+                {probeInput_, POLLOUT, 0}, {probeOutput_, POLLIN, 0}, {probeErrors_, POLLIN, 0}};
+            if (poll(fds, 3, -1) < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            for (int i = 1; i < 3; i++) {
+                int& fd = i == 1 ? probeOutput_ : probeErrors_;
+                if (fd >= 0 && fds[i].revents && !readSome(fd, i == 1 ? text : errorText)) {
+                    close(fd);
+                    fd = -1;
+                }
+            }
+            if (!fds[0].revents) continue;
+            const ssize_t n = write(probeInput_, buffer.data() + sent, have - sent);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            sent += size_t(n);
+        }
+        close(file);
+        close(probeInput_);
+        probeInput_ = -1;
+        return ok;
+    }
+
     /// The finished file read back by ffprobe: it must parse, with the frames sent at the size
     /// asked for.
     std::string verify() {
-        int out[2], err[2];
-        if (pipe2(out, O_CLOEXEC) != 0)
-            return std::string("cannot start ffprobe: ") + strerror(errno);
-        if (pipe2(err, O_CLOEXEC) != 0) {
-            close(out[0]);
-            close(out[1]);
-            return std::string("cannot start ffprobe: ") + strerror(errno);
-        }
-        const pid_t probe =
-            startChild({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
-                        "-show_entries", "stream=nb_read_packets,width,height", "-of",
-                        "default=noprint_wrappers=1", "file:" + path_},
-                       {-1, out[1], err[1]});
-        close(out[1]);
-        close(err[1]);
-        if (probe < 0) {
-            close(out[0]);
-            close(err[0]);
-            return std::string("cannot start ffprobe: ") + strerror(errno);
-        }
         std::string text, errorText;
-        readToEnd(out[0], text, err[0], errorText);
-        const std::string exited = describeExit("ffprobe", "ffmpeg", waitChild(probe));
+        const bool fed = feedProbe(text, errorText);
+        const int fedErrno = errno;
+        readToEnd(probeOutput_, text, probeErrors_, errorText);
+        probeOutput_ = probeErrors_ = -1;
+        const std::string exited = describeExit("ffprobe", "ffmpeg", waitChild(probe_));
+        probe_ = 0;
+        if (!fed)
+            return "the finished video does not read back: " + std::string(strerror(fedErrno));
         const std::string said = firstLine(errorText, path_);
         if (!exited.empty() || !said.empty())
             return "the finished video does not read back: " + (said.empty() ? exited : said);
@@ -238,8 +307,9 @@ class VideoMovie : public MovieWriter {
 
     std::string path_;
     int width_, height_;
-    pid_t pid_ = 0;
+    pid_t pid_ = 0, probe_ = 0;
     int pipe_ = -1, errors_ = -1;
+    int probeInput_ = -1, probeOutput_ = -1, probeErrors_ = -1;
     long frames_ = 0;
     bool ended_ = false;
     std::string errorText_, result_;
