@@ -10,10 +10,6 @@ extern "C" {
 void __real_glutSwapBuffers();
 void __real_glLineWidth(GLfloat width);
 void __real_glPointSize(GLfloat size);
-void __real_glColor3f(GLfloat r, GLfloat g, GLfloat b);
-void __real_glClear(GLbitfield mask);
-void __real_glBegin(GLenum mode);
-void __real_glEnd();
 }
 
 namespace {
@@ -25,9 +21,6 @@ std::vector<unsigned char> bottomUp;  // kept from frame to frame, as the sink k
 GLfloat lineScale = 1;
 bool passingLineWidths = false;
 bool readingCoverage = false;
-bool numberingColours = false;
-bool betweenBeginAndEnd = false;  // where GL takes no pass-through token
-uint32_t coloursSet = 0;          // since the last glClear
 
 }  // namespace
 
@@ -47,16 +40,6 @@ void scaleLines(int factor) {
 
 void passLineWidths(bool on) {
     passingLineWidths = on;
-}
-
-void numberColours(bool on) {
-    numberingColours = on;
-}
-
-uint32_t colourNumber(const unsigned char* rgb) {
-    const uint32_t c = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
-    // The white of the clear colour is no number: the numbers stay below 2^24 - 1.
-    return c == 0xFFFFFF ? 0 : c;
 }
 
 void setLineWidthUnscaled(float width) {
@@ -102,31 +85,6 @@ extern "C" void __wrap_glutSwapBuffers() {
 extern "C" void __wrap_glLineWidth(GLfloat width) {
     __real_glLineWidth(width * lineScale);
     if (passingLineWidths) glPassThrough(width * lineScale);
-}
-
-// In GL's feedback each colour call also leaves its number, as a pass-through token below 0
-// (line widths are above 0).
-extern "C" void __wrap_glColor3f(GLfloat r, GLfloat g, GLfloat b) {
-    coloursSet++;
-    if (passingLineWidths && !betweenBeginAndEnd) glPassThrough(-GLfloat(coloursSet));
-    if (!numberingColours) return __real_glColor3f(r, g, b);
-    __real_glColor3f(GLfloat(coloursSet >> 16 & 0xFF) / 255, GLfloat(coloursSet >> 8 & 0xFF) / 255,
-                     GLfloat(coloursSet & 0xFF) / 255);
-}
-
-extern "C" void __wrap_glBegin(GLenum mode) {
-    betweenBeginAndEnd = true;
-    __real_glBegin(mode);
-}
-
-extern "C" void __wrap_glEnd() {
-    betweenBeginAndEnd = false;
-    __real_glEnd();
-}
-
-extern "C" void __wrap_glClear(GLbitfield mask) {
-    coloursSet = 0;
-    __real_glClear(mask);
 }
 
 extern "C" void __wrap_glPointSize(GLfloat size) {

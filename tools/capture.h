@@ -7,7 +7,6 @@
 
 #include "writers.h"
 
-#include <cstdint>
 #include <functional>
 
 /// Called with the back buffer's pixels before each swap while set; empty to stop capturing.
@@ -23,13 +22,6 @@ void scaleLines(int factor);
 /// While on, each line width the viewer sets also goes into GL's feedback as a pass-through
 /// token holding the width.
 void passLineWidths(bool on);
-
-/// While on, each colour the viewer sets is replaced by the number of colours set since the
-/// last glClear, as 24 bits of red, green and blue (see colourNumber), so that the frame's
-/// pixels tell which of the viewer's colour calls drew them.
-void numberColours(bool on);
-/// The number a pixel of a numbered frame holds, or 0 for one no colour call drew.
-uint32_t colourNumber(const unsigned char* rgb);
 
 /// Sets the line width as given, in GL and for gl2ps, unscaled.
 void setLineWidthUnscaled(float width);

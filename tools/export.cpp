@@ -110,31 +110,11 @@ void writeStill(const ExportOptions& o, PendingOutput& out) {
     if (!error.empty()) fail("cannot write " + shownName(o.output) + ": " + error);
 }
 
-/// The frame the window draws next with each colour call's number as its colour, row by row
-/// from the bottom; the figure's time is left where it was.
-std::vector<uint32_t> numberedFrame(int width, int height) {
-    Picture shot;
-    const double time = figureTime;
-    numberColours(true);
-    captureFrames(width, height, [&](Picture& p) { std::swap(shot, p); });
-    display();
-    captureFrames(0, 0, nullptr);
-    numberColours(false);
-    figureTime = time;
-    std::vector<uint32_t> numbers(size_t(width) * height);
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++)
-            numbers[size_t(height - 1 - y) * width + x] =
-                colourNumber(&shot.rgb[(size_t(y) * width + x) * 3]);
-    return numbers;
-}
-
 void writeVector(const ExportOptions& o, FILE* file, const std::string& name) {
     const int width = pixelWidth(o), height = pixelHeight(o);
-    const std::vector<uint32_t> numbers = numberedFrame(width, height);
-    const std::string error = writeVectorPicture(
-        file, o.format, o.transparent, kProgram,
-        visiblePrimitives(recordFrame(display), width, height, &numbers), width, height);
+    const std::string error =
+        writeVectorPicture(file, o.format, o.transparent, kProgram,
+                           visiblePrimitives(recordFrame(display), width, height), width, height);
     if (!error.empty()) fail("cannot write " + shownName(name) + ": " + error);
 }
 

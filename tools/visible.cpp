@@ -17,9 +17,8 @@ constexpr int kVertexFloats = 7;  // x, y, z, r, g, b, a in GL_3D_COLOR feedback
 
 // A line as deep as the fill it lies on counts as in front of it, as the window's own lines do
 // where they are drawn before their fills; in window depth this is far less than the gap
-// between the ribbon's two layers. Where the window's own picture of the colour calls is at
-// hand it decides instead, and a larger tolerance (1.5e-4, which helps without it) changes
-// nothing measurable.
+// between the ribbon's two layers. None (0) or a larger one (1.5e-4) changes the colours of
+// the rasterised pictures by at most 0.1 % of the window's coloured pixels either way.
 constexpr float kDepthTolerance = 1e-5f;
 
 // The longest piece, in pixels, of a thin line whose place in the order is decided piece by
@@ -183,26 +182,9 @@ std::vector<WindowPrimitive> joinPieces(const std::vector<WindowPrimitive>& show
 /// hide each other (they cross) the one that hides more pixels goes last; among those free
 /// to go, the farthest first.
 std::vector<int> paintersOrder(const std::vector<WindowPrimitive>& shown,
-                               const std::vector<Piece>& pieces, int width, int height,
-                               const std::vector<uint32_t>* numbers) {
+                               const std::vector<Piece>& pieces, int width, int height) {
     DepthBuffer buffer(width, height);
     for (int k = 0; k < int(shown.size()); k++) buffer.draw(shown[k], k);
-    if (numbers) {
-        // Where the window showed another colour call than the one found here, the nearest
-        // primitive of that call takes the pixel.
-        std::vector<char> corrected(size_t(width) * height, 0);
-        for (int k = 0; k < int(shown.size()); k++) {
-            const uint32_t call = shown[k].colourCall;
-            if (call == 0) continue;
-            rasterise(outline(shown[k]), width, height, [&](size_t i, float z) {
-                if ((*numbers)[i] != call) return;
-                const int o = buffer.owner[i];
-                if (o >= 0 && shown[o].colourCall == call && !(corrected[i] && z < buffer.depth[i]))
-                    return;
-                buffer.owner[i] = k, buffer.depth[i] = z, corrected[i] = 1;
-            });
-        }
-    }
     std::unordered_map<uint64_t, int> hides;  // (front << 32 | behind) -> pixels
     for (int k = 0; k < int(shown.size()); k++)
         rasterise(outline(shown[k]), width, height, [&](size_t i, float) {
@@ -281,7 +263,6 @@ std::vector<WindowPrimitive> recordFrame(void (*draw)()) {
 
     std::vector<WindowPrimitive> frame;
     float width = 1;
-    uint32_t colourCall = 0;
     auto vertex = [&](GLint at) {
         WindowVertex v;
         v.x = feedback[at];
@@ -294,13 +275,8 @@ std::vector<WindowPrimitive> recordFrame(void (*draw)()) {
         const GLint token = GLint(feedback[i++]);
         WindowPrimitive p;
         p.lineWidth = width;
-        p.colourCall = colourCall;
         if (token == GL_PASS_THROUGH_TOKEN) {
-            const float passed = feedback[i++];
-            if (passed > 0)
-                width = passed;
-            else
-                colourCall = uint32_t(-passed);
+            width = feedback[i++];
             continue;
         }
         if (token == GL_POLYGON_TOKEN) {
@@ -321,7 +297,7 @@ std::vector<WindowPrimitive> recordFrame(void (*draw)()) {
 }
 
 std::vector<WindowPrimitive> visiblePrimitives(const std::vector<WindowPrimitive>& frame, int width,
-                                               int height, const std::vector<uint32_t>* numbers) {
+                                               int height) {
     // A large picture is examined on a coarser grid, which keeps the buffers' memory bounded;
     // the primitives keep their own coordinates.
     const float grid = std::min(1.0f, float(kLargestGrid) / float(std::max(width, height)));
@@ -358,9 +334,8 @@ std::vector<WindowPrimitive> visiblePrimitives(const std::vector<WindowPrimitive
     }
     std::vector<Piece> pieces;
     shown = cutThinLines(shown, pieces);
-    // The window's numbers serve only on the window's own grid.
     std::vector<WindowPrimitive> order =
-        joinPieces(shown, pieces, paintersOrder(shown, pieces, w, h, grid < 1 ? nullptr : numbers));
+        joinPieces(shown, pieces, paintersOrder(shown, pieces, w, h));
     if (grid < 1)
         for (WindowPrimitive& p : order) {
             p.lineWidth /= grid;

@@ -5,7 +5,6 @@
 #ifndef ORBITREL_EXPORT_VISIBLE_H
 #define ORBITREL_EXPORT_VISIBLE_H
 
-#include <cstdint>
 #include <vector>
 
 struct WindowVertex {
@@ -16,7 +15,6 @@ struct WindowVertex {
 struct WindowPrimitive {
     std::vector<WindowVertex> vertices;  // a line's two ends, or a convex polygon's corners
     float lineWidth = 1;                 // in pixels, for lines
-    uint32_t colourCall = 0;             // which of the frame's colour calls it was drawn after
 };
 
 /// The primitives of one call of draw, read back from GL's feedback in window coordinates.
@@ -25,13 +23,8 @@ std::vector<WindowPrimitive> recordFrame(void (*draw)());
 /// The primitives to draw in this order, one over the other, to show what the depth test
 /// shows: hidden fills dropped, the rest ordered by which hides which at each pixel of a
 /// width by height window, farthest first where nothing decides.
-/// numbers, where given, is the frame drawn by the window with each colour call's number as its
-/// colour (row by row from the bottom, 0 where nothing was drawn): where the window's own
-/// depth test and the one here disagree on which colour call shows at a pixel, the window's
-/// decides.
 std::vector<WindowPrimitive> visiblePrimitives(const std::vector<WindowPrimitive>& frame, int width,
-                                               int height,
-                                               const std::vector<uint32_t>* numbers = nullptr);
+                                               int height);
 
 /// Draws window-coordinate primitives of a width by height window in order, with the depth
 /// test off, into the current viewport for gl2ps to record: lines wider than a pixel as the
