@@ -5,6 +5,7 @@
 #include <gl2ps.h>
 
 #include <cstring>
+#include <string>
 
 extern "C" {
 void __real_glutSwapBuffers();
@@ -47,38 +48,62 @@ void setLineWidthUnscaled(float width) {
     gl2psLineWidth(width);
 }
 
+namespace {
+
+/// Whether GL puts the top row first as it reads the pixels back (GL_MESA_pack_invert), which
+/// spares a copy of the frame to turn it over.
+bool readsTopRowFirst() {
+    static const bool has = [] {
+        const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        const std::string name = "GL_MESA_pack_invert";
+        for (const char* p = all; p && (p = std::strstr(p, name.c_str())); p += name.size())
+            if ((p == all || p[-1] == ' ') && (p[name.size()] == ' ' || p[name.size()] == 0))
+                return true;
+        return false;
+    }();
+    return has;
+}
+
+}  // namespace
+
 // Reading back through pixel buffer objects, two of them by turns so that one frame's pixels
 // are fetched while the next is drawn, measured no faster with Mesa's llvmpipe: the wait is
 // for the frame's rasterization, which the read-back starts either way.
 extern "C" void __wrap_glutSwapBuffers() {
-    if (captureSink) {
-        picture.width = captureWidth;
-        picture.height = captureHeight;
-        const size_t row = size_t(captureWidth) * 3;
+    if (!captureSink) return __real_glutSwapBuffers();
+    picture.width = captureWidth;
+    picture.height = captureHeight;
+    const size_t row = size_t(captureWidth) * 3;
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    picture.rgb.resize(row * captureHeight);
+    if (readsTopRowFirst()) {
+        glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
+        glReadPixels(0, 0, captureWidth, captureHeight, GL_RGB, GL_UNSIGNED_BYTE,
+                     picture.rgb.data());
+        glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
+    } else {
         bottomUp.resize(row * captureHeight);
-        glReadBuffer(GL_BACK);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, captureWidth, captureHeight, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
-        picture.rgb.resize(bottomUp.size());
         for (int y = 0; y < captureHeight; y++)
             std::memcpy(&picture.rgb[y * row], &bottomUp[(captureHeight - 1 - y) * row], row);
-        picture.alpha.clear();
-        if (readingCoverage) {
-            // The window's clear colour has no alpha of its own; the depth buffer tells the
-            // background apart: nothing drawn keeps the cleared depth 1, anything drawn passed
-            // the test "less than 1".
-            std::vector<GLfloat> depth(size_t(captureWidth) * captureHeight);
-            glReadPixels(0, 0, captureWidth, captureHeight, GL_DEPTH_COMPONENT, GL_FLOAT,
-                         depth.data());
-            picture.alpha.resize(depth.size());
-            for (int y = 0; y < captureHeight; y++)
-                for (int x = 0; x < captureWidth; x++)
-                    picture.alpha[size_t(y) * captureWidth + x] =
-                        depth[size_t(captureHeight - 1 - y) * captureWidth + x] < 1 ? 255 : 0;
-        }
-        captureSink(picture);
     }
-    __real_glutSwapBuffers();
+    picture.alpha.clear();
+    if (readingCoverage) {
+        // The window's clear colour has no alpha of its own; the depth buffer tells the
+        // background apart: nothing drawn keeps the cleared depth 1, anything drawn passed
+        // the test "less than 1".
+        std::vector<GLfloat> depth(size_t(captureWidth) * captureHeight);
+        glReadPixels(0, 0, captureWidth, captureHeight, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+        picture.alpha.resize(depth.size());
+        for (int y = 0; y < captureHeight; y++)
+            for (int x = 0; x < captureWidth; x++)
+                picture.alpha[size_t(y) * captureWidth + x] =
+                    depth[size_t(captureHeight - 1 - y) * captureWidth + x] < 1 ? 255 : 0;
+    }
+    captureSink(picture);
+    // A captured frame is shown to no one (the server is the tool's own): the copy of it into
+    // the server's window is left out.
 }
 
 // GL's feedback holds no line widths, only tokens passed through beside the lines.

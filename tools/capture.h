@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Hooks on the viewer's own GL calls, linked in with the linker's --wrap: the frame's pixels
-// just before glutSwapBuffers shows them, and its line widths and point size, scaled and passed
+// where glutSwapBuffers would show them, and its line widths and point size, scaled and passed
 // on to the vector output.
 #ifndef ORBITREL_EXPORT_CAPTURE_H
 #define ORBITREL_EXPORT_CAPTURE_H
@@ -9,7 +9,8 @@
 
 #include <functional>
 
-/// Called with the back buffer's pixels before each swap while set; empty to stop capturing.
+/// Called with the back buffer's pixels in place of each swap while set (the frame is not
+/// shown); empty to stop capturing.
 /// The sink may swap the picture for another buffer of its own, to keep it.
 void captureFrames(int width, int height, std::function<void(Picture&)> sink);
 
