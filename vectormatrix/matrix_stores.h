@@ -5,10 +5,12 @@
 // several narrower stores waits until they have left it. A caller built for AVX-512 copies 64
 // bytes at a time, and the header sends its calls to entry points that store the result whole;
 // one built for AVX (clang's, at least) copies 32 bytes at a time, and its calls go to entry
-// points that store it in halves, from which its 16-byte copies are forwarded too. Other callers
-// copy 16 bytes at a time, and on AMD's Zen 4 such loads are not forwarded from a 64-byte store:
-// they keep the rows. The wide forms are compiled for AVX-512 or AVX alone, so that the library
-// stays generic x86; only callers built for them, which run on such a CPU, reach them.
+// points that store it in halves. Other callers copy 16 bytes at a time and keep the rows. On
+// AMD's Zen 4 a 64-byte store that crosses a cache line, as one into a caller's slot mostly
+// does, forwards a narrower load only if the load lies on one side of the line; two 32-byte
+// stores forward 32- and 16-byte loads wherever they lie. The wide forms are compiled for
+// AVX-512 or AVX alone, so that the library stays generic x86; only callers built for them,
+// which run on such a CPU, reach them.
 #ifndef ORBITREL_VECTORMATRIX_MATRIX_STORES_H
 #define ORBITREL_VECTORMATRIX_MATRIX_STORES_H
 
