@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -246,6 +247,15 @@ std::vector<int> paintersOrder(const std::vector<WindowPrimitive>& shown,
     return order;
 }
 
+/// A colour as the window's 8-bit channels hold it, so that the writers, which round or cut
+/// to 8 bits each in their own way, all give the window's bytes.
+std::array<float, 4> windowColour(const float* rgba) {
+    std::array<float, 4> c;
+    for (int k = 0; k < 4; k++)
+        c[k] = float(std::lrint(std::clamp(rgba[k], 0.0f, 1.0f) * 255.0f)) / 255.0f;
+    return c;
+}
+
 }  // namespace
 
 std::vector<WindowPrimitive> recordFrame(void (*draw)()) {
@@ -368,7 +378,7 @@ void drawInWindowCoordinates(const std::vector<WindowPrimitive>& primitives, int
         }
         glBegin(stroke ? GL_LINES : GL_POLYGON);
         for (const WindowVertex& v : stroke ? p.vertices : outline(p)) {
-            glColor4fv(v.rgba);
+            glColor4fv(windowColour(v.rgba).data());
             glVertex2f(v.x, v.y);
         }
         glEnd();

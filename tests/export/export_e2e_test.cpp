@@ -226,7 +226,7 @@ TEST(ExportVector, SvgAndPdfHoldWhatTheFrameShows) {
         EXPECT_EQ(stroke.substr(stroke.size() - 2), "/1") << stroke << " is a wide stroke";
     EXPECT_GT(svg.triangles["#ff0000"], 2 * 100) << "the first layer's outlines and the x axis";
     EXPECT_GT(svg.triangles["#0000ff"], 2 * 100) << "the second layer's outlines and the y axis";
-    for (const char* fill : {"#ffe5e5", "#e5e5ff"}) {
+    for (const char* fill : {"#ffe6e6", "#e6e6ff"}) {
         EXPECT_GT(svg.triangles[fill], 60) << fill;
         EXPECT_LE(svg.triangles[fill], 120 * 2) << fill;
     }

@@ -224,6 +224,14 @@ TEST(ExportVectorOcclusion, RasterisedPdfAndSvgAgreeWithThePng) {
             // Nothing that should show was left out.
             EXPECT_GE(a.kept * 10, a.coloured * 9)
                 << a.kept << " of " << a.coloured << " coloured pixels are coloured";
+            // The fills in the window's own bytes (1, 0.9, 0.9) -> 230, where a writer that cuts
+            // 229.5 to 8 bits gives 229.
+            std::map<uint32_t, long> counts = colourCounts(picture);
+            for (const auto& [fill, cut] :
+                 {std::pair{0xFFE6E6u, 0xFFE5E5u}, {0xE6E6FFu, 0xE5E5FFu}}) {
+                EXPECT_GT(counts[fill], 100) << std::hex << fill;
+                EXPECT_GT(counts[fill], 10 * counts[cut]) << std::hex << fill;
+            }
         }
         // No larger than twice gl2ps's plain depth sort made them (222 KB and 308 KB).
         EXPECT_LT(readFile(dir.path("frame.pdf")).size(), 2u * 222000);
