@@ -5,6 +5,7 @@
 // then keys typed before the first frame, then frames=N before the one shown, paused; and the
 // page keeps those words true to the canvas whatever is pressed.
 #include "figure.h"
+#include "history.h"
 #include "keyboard.h"
 #include "startup.h"
 #include "window.h"
@@ -15,12 +16,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 extern "C" {
 int pageReadAddress(double* freq, double* seed, char* keys, int capacity, double* frames);
-void pageShowFigure(double fx, double fy, double fz, const char* keys, double frames, double frame,
-                    int how);
+void pageShowFigure(double fx, double fy, double fz, double wordX, double wordY, double wordZ,
+                    double seed, const char* keys, double frames, double frame, int how);
 void pageShowNote(const char* text);
 void pageStopped(int stopped);
 void pageSetTitle(const char* text);
@@ -47,73 +47,33 @@ bool frameShown = false;
 double shownFrameTime = 0;  // figureTime at which the frame on the canvas was drawn
 bool visitorActed = false;  // the address is rewritten only for what a visitor did
 
-// What the figure has gone through since the address's start, in the words of the export tool's
-// keys: the frames drawn and the r presses in their order (frames before and after an r add
-// different steps), and the zoom keys that still count. The view needs no history: a 2 or a 3
-// sets it, whatever came before.
-struct Step {
-    bool newFrequencies;  // an r; otherwise a run of frames
-    uint64_t frames;
-};
-std::vector<Step> history;
-uint64_t framesDrawn = 0;
-std::string zoomKeys;
-std::vector<double> zoomBefore;  // the zoom before each of zoomKeys
+uint64_t framesDrawn = 0;  // since the address's start, drawn or not
 
 void drew(uint64_t frames) {
-    if (frames == 0) return;
     framesDrawn += frames;
-    if (!history.empty() && !history.back().newFrequencies)
-        history.back().frames += frames;
-    else
-        history.push_back({false, frames});
+    historyFrames(frames);
 }
 
-// A key that changes the figure but draws nothing, kept in the history. A zoom key that undoes
-// the one before it to the bit leaves neither in the keys.
-void figureKey(unsigned char key) {
-    const double before = zoom;
-    keyboard(key, 0, 0);
-    if (key == 'r') history.push_back({true, 0});
-    if (key != 'z' && key != 'Z') return;
-    const char undoes = key == 'z' ? 'Z' : 'z';
-    if (!zoomKeys.empty() && zoomKeys.back() == undoes && zoom == zoomBefore.back()) {
-        zoomKeys.pop_back();
-        zoomBefore.pop_back();
-    } else {
-        zoomKeys += static_cast<char>(key);
-        zoomBefore.push_back(before);
-    }
+// The link has room for its keys: a key or a frame that would take them past it is left out, so
+// that the link still makes the canvas.
+const char* const kLinkFull =
+    "the link holds at most 4095 characters of keys, and this would take them past that. Start "
+    "again begins the link's figure anew.";
+
+void noteLinkFull(const char* how) {
+    pageShowNote((std::string(how) + kLinkFull).c_str());
 }
 
-// The words that make the picture on the canvas: the view, then the history less the frame
-// shown (the tool writes the frame after the ones it types), its last run of frames as frames=N.
+// The words that make the picture on the canvas, shown beside it: the frame's number, the
+// frequencies, the link and the command.
 void showFigure() {
-    std::string keys = perspectiveView ? "" : "2";
-    keys += zoomKeys;
-    std::vector<Step> before = history;
-    for (auto step = before.rbegin(); step != before.rend(); ++step)
-        if (!step->newFrequencies) {
-            step->frames--;
-            break;
-        }
-    uint64_t frames = 0;
-    if (!before.empty() && !before.back().newFrequencies) {
-        frames = before.back().frames;
-        before.pop_back();
-    }
-    for (const Step& step : before) {
-        if (step.newFrequencies)
-            keys += 'r';
-        else if (step.frames == 1)
-            keys += ' ';
-        else if (step.frames > 1)
-            keys += "(" + std::to_string(step.frames) + ")";
-    }
+    const LinkWords words = historyWords(frameShown);
     // While the figure moves, the address is written only when it is copied or the page hidden,
     // and the page's text follows a few times a second.
     const bool moving = animating && !stopped;
-    pageShowFigure(freqX, freqY, freqZ, keys.c_str(), static_cast<double>(frames),
+    pageShowFigure(freqX, freqY, freqZ, words.freqGiven ? words.freq[0] : 0,
+                   words.freqGiven ? words.freq[1] : 0, words.freqGiven ? words.freq[2] : 0,
+                   words.seed, words.keys.c_str(), static_cast<double>(words.frames),
                    static_cast<double>(framesDrawn ? framesDrawn - 1 : 0),
                    (visitorActed && !moving ? 1 : 0) | (moving ? 2 : 0));
 }
@@ -160,6 +120,10 @@ void drawFrame() {
     if (framesToShow > 0 && --framesToShow == 0 && pauseAtEnd) {
         animating = false;
         notePaused();
+    }
+    if (animating && historyMayGrow(true, 1) && !historyFits(true, 1)) {
+        animating = false;
+        noteLinkFull("Paused: ");
     }
     showFigure();
 }
@@ -215,7 +179,9 @@ void webKeyboard(unsigned char key, int, int) {
         showFigure();
         return;
     }
-    if (key == ' ') {
+    if (key == ' ' && !historyFits(frameShown, 1)) {
+        noteLinkFull("The frame is left out: ");
+    } else if (key == ' ') {
         shownFrameTime = figureTime;
         frameShown = true;
         keyboard(key, 0, 0);
@@ -226,11 +192,11 @@ void webKeyboard(unsigned char key, int, int) {
             pageShowNote("");
         else
             notePaused();
-    } else {
-        figureKey(key);
+    } else if (!historyTryKey(key, frameShown)) {
+        noteLinkFull("The key is left out: ");
+    } else if (frameShown && (key == '2' || key == '3' || key == 'z' || key == 'Z' || key == 'r')) {
         // What the link says is on the canvas at once, while paused too.
-        if (frameShown && (key == '2' || key == '3' || key == 'z' || key == 'Z' || key == 'r'))
-            repaint();
+        repaint();
     }
     showFigure();
     pageFrameShown();
@@ -242,7 +208,7 @@ void webKeyboard(unsigned char key, int, int) {
 void applyAddress() {
     if (stopped) return;
     double freq[3], seed = 0, frames = -1;
-    char keys[4096];
+    char keys[kMostKeys + 1];
     const int given = pageReadAddress(freq, &seed, keys, sizeof keys, &frames);
     const bool freqGiven = given & 1;
     freqX = freqGiven ? freq[0] : 5.0;
@@ -255,10 +221,8 @@ void applyAddress() {
     setProjection(zoom);
     randomizer.setSeed(static_cast<uint32_t>(seed));
     pageShowNote("");
-    history.clear();
+    historyClear();
     framesDrawn = 0;
-    zoomKeys.clear();
-    zoomBefore.clear();
     frameShown = false;
     visitorActed = false;
     for (const char* k = keys; *k; k++) {
@@ -269,7 +233,7 @@ void applyAddress() {
         } else if (*k == ' ') {
             skipFrames(1);
         } else {
-            figureKey(static_cast<unsigned char>(*k));
+            historyKey(static_cast<unsigned char>(*k));
         }
     }
     // The keys' a does not hold back the frames asked for; it only leaves the figure paused.

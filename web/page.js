@@ -56,18 +56,20 @@ mergeInto(LibraryManager.library, {
     return (v.freq ? 1 : 0) | (v.frames !== undefined ? 2 : 0) | (still ? 4 : 0);
   },
 
-  // The picture on the canvas in the tool's words: the address's own frequencies (when it gave
-  // good ones) and seed, with the keys and frames that lead from them to this frame. Shown as the
-  // frame's number, the frequencies, the link and the command. how: 1 writes the address too (the
-  // page writes it while the figure moves only when it is copied or hidden); 2 says the figure
-  // moves, and then the text follows four times a second, since laying it out every frame would
-  // keep a phone busy for words that no one reads at 50 a second.
+  // The picture on the canvas in the tool's words: the frequencies (wx, wy, wz where the viewer
+  // gives them, else the address's own where it gave good ones), the seed, and the keys and frames
+  // that lead from them to this frame; fx, fy, fz are the frequencies drawn. Shown as the frame's
+  // number, the frequencies, the link and the command. how: 1 writes the address too (the page
+  // writes it while the figure moves only when it is copied or hidden); 2 says the figure moves,
+  // and then the text follows four times a second, since laying it out every frame would keep a
+  // phone busy for words that no one reads at 50 a second.
   pageShowFigure__deps: ['$pageState', '$pageKeepAddress', '$pageShowText'],
-  pageShowFigure: function(fx, fy, fz, keys, frames, frame, how) {
+  pageShowFigure: function(fx, fy, fz, wx, wy, wz, seed, keys, frames, frame, how) {
     var values = pageState.address.values;
     var words = {};
-    if (values.freq) words.freq = values.freq.join(',');
-    words.seed = String(values.seed);
+    if (wx > 0) words.freq = [wx, wy, wz].join(',');
+    else if (values.freq) words.freq = values.freq.join(',');
+    words.seed = String(seed);
     var typed = UTF8ToString(keys);
     if (typed !== '') words.keys = typed;
     words.frames = String(frames);

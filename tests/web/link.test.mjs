@@ -25,6 +25,22 @@ const wheel = (deltaY) => async (page) => {
   await page.page.mouse.wheel({ deltaY });
 };
 
+// New figures and frames, a frame after each r, through the buttons' own entry, until the page
+// leaves a key or a frame out because the link would no longer hold its keys.
+const untilTheLinkIsFull = async (page) => {
+  const left = await page.page.evaluate(() => {
+    const note = () => document.getElementById('note').textContent;
+    for (let i = 0; i < 5000; i++) {
+      for (const key of 'r ') {
+        Module.viewerKey(key);
+        if (/left out/.test(note())) return note();
+      }
+    }
+    return note();
+  });
+  assert.match(left, /^The (key|frame) is left out: the link holds at most 4095 characters/);
+};
+
 // Each row: the link opened first, and what the visitor does on it, in order.
 const sequences = [
   ['played for a while, then paused', '#seed=1', [async (page) => {
@@ -44,6 +60,23 @@ const sequences = [
   // A zoom key that undoes the one before it to the bit leaves both out of the link.
   ['zoomed in and straight out again, stepped', '#seed=3&frames=10', [keys('zZZz ')],
    '#seed=3&frames=11'],
+  // What leaves the picture as it is leaves the link: zooms that add up to none, frames in one
+  // count, new figures before the first frame (freq and seed say where they lead).
+  ['a long link of zooms and frames, stepped',
+   `#seed=1&keys=${'z'.repeat(1500)}${'Z'.repeat(1500)}${'%20'.repeat(1000)}&frames=5`, [keys(' ')],
+   '#seed=1&frames=1006'],
+  ['new figures before the first frame', '#seed=1&keys=rrr&frames=3', [keys('2')],
+   '#freq=10,9,8&seed=811474043&keys=2&frames=3'],
+  // Frames go on at one pace across an r that keeps the largest frequency (5, 3, 7 to 5, 4, 7).
+  ['an r between frames at the same pace', '#seed=9&frames=96', [keys('  r  ')],
+   '#freq=5,4,7&seed=527427443&frames=100'],
+  // Of the first new figures typed in a row, the last one's state is the seed.
+  ['new figures in a row after frames', '#seed=1&keys=(5)rr&frames=0', [keys('3')],
+   '#seed=1030492215&keys=(5)r&frames=0'],
+  ['new figures at a new pace and back at it', '#seed=4&keys=r(3)r(4)r&frames=2', [],
+   '#freq=13,6,10&seed=4000656848&keys=(3)r&frames=6'],
+  ['new figures and frames until the link is full', `#seed=9&keys=${'%20r'.repeat(1800)}&frames=0`,
+   [untilTheLinkIsFull]],
 ];
 
 test('after each sequence the copied link and the shown command make the canvas', async () => {
@@ -57,6 +90,8 @@ test('after each sequence the copied link and the shown command make the canvas'
     await page.page.waitForFunction(() => document.getElementById('copy-state').textContent !== '');
     const link = await page.page.evaluate(() => location.href);
     if (expected) assert.equal(new URL(link).hash, expected, what);
+    const written = new URLSearchParams(new URL(link).hash.slice(1)).get('keys') ?? '';
+    assert.ok(written.length <= 4095, `${what}: ${written.length} characters of keys`);
     assert.equal(await page.page.$eval('#link', (e) => e.value), link, `${what}: the link shown`);
     const command = await page.page.$eval('#command', (e) => e.textContent);
     assert.deepEqual(await web.problemsOf(page), [], what);
