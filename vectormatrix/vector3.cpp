@@ -85,3 +85,5 @@ cVector3 randomDirection() {
     cRandomizer::sharedRandomizer()->randomUnitVector(x, y, z);
     return cVector3(x, y, z);
 }
+
+const std::uint32_t vectormatrix_detail::allFloatBits = 0xffffffffu;

@@ -33,7 +33,10 @@
 //   have one: elsewhere the fence is left out and the code vectorizes freely), and, under GCC,
 //   each double result rounded to float (GCC 12's vectorizer can fold that rounding together
 //   with a caller's widening back to double, and drop it). A fence keeps its value out of
-//   vector registers, which is what it costs.
+//   vector registers, which is what it costs. The dot and cross products, which callers run
+//   over arrays, guard their roundings instead by passing the float's bits through a mask of
+//   all ones that the library defines: no caller's optimizer knows its value, so none can fold
+//   the rounding away, and the masked rounding vectorizes.
 // - x87 maths (32-bit x86 without SSE2 maths) holds float and double results in 80 bits until
 //   it stores them. For such a caller every float result here is stored as it is made (a fence
 //   that keeps it in memory), so is every float parameter on entry (the caller's own expression
@@ -145,6 +148,25 @@ inline float held(float v) {
     return fence(v);
 #else
     return v;
+#endif
+}
+
+/// All 32 bits set; defined in the library, so that no caller's optimizer knows its value.
+VECTORMATRIX_API extern const std::uint32_t allFloatBits;
+
+/// The double d rounded to float once, as rounded() gives it, in a form a caller's vectorizer
+/// takes: the float's bits pass through a mask whose value no optimizer sees, so that the
+/// rounding can never be folded with a following widening back to double.
+inline float roundedInLoops(double d) {
+#if defined(__GNUC__) && !defined(__clang__) && !defined(ORBITREL_VECTORMATRIX_X87)
+    float f = static_cast<float>(d);
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    bits &= allFloatBits;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+#else
+    return rounded(d);
 #endif
 }
 
@@ -394,14 +416,15 @@ VECTORMATRIX_API cVector3 crossProduct(const cVector3& a, const cVector3& b) noe
 inline float operator%(const cVector3& a, const cVector3& b) noexcept {
 #if defined(ORBITREL_VECTORMATRIX_X87)
     return vectormatrix_detail::dotProduct(a, b);
-#elif defined(ORBITREL_VECTORMATRIX_PACKED)
+#elif defined(ORBITREL_VECTORMATRIX_PACKED) && !defined(__AVX__)
     using namespace vectormatrix_detail;
     const __m128d xy = _mm_mul_pd(widenedPair(&a.x), widenedPair(&b.x));  // exact products
     const __m128d zz = widenedPair(a.z, b.z);
     const __m128d sum = _mm_add_sd(xy, _mm_unpackhi_pd(xy, xy));                  // x + y
     return roundedLow(_mm_add_sd(sum, _mm_mul_sd(zz, _mm_unpackhi_pd(zz, zz))));  // + z
 #else
-    return vectormatrix_detail::rounded(double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z);
+    return vectormatrix_detail::roundedInLoops(double(a.x) * b.x + double(a.y) * b.y +
+                                               double(a.z) * b.z);
 #endif
 }
 
@@ -409,7 +432,7 @@ inline float operator%(const cVector3& a, const cVector3& b) noexcept {
 inline cVector3 cross(const cVector3& a, const cVector3& b) noexcept {
 #if defined(ORBITREL_VECTORMATRIX_X87)
     return vectormatrix_detail::crossProduct(a, b);
-#elif defined(ORBITREL_VECTORMATRIX_PACKED)
+#elif defined(ORBITREL_VECTORMATRIX_PACKED) && !defined(__AVX__)
     using namespace vectormatrix_detail;
     const __m128d ab = widenedPair(&a.x), bb = widenedPair(&b.x), zz = widenedPair(a.z, b.z);
     // x and y side by side: (ay bz - az by, az bx - ax bz), then z: ax by - ay bx.
@@ -421,10 +444,10 @@ inline cVector3 cross(const cVector3& a, const cVector3& b) noexcept {
     std::memcpy(xyf, &both, sizeof both);
     return cVector3(xyf[0], xyf[1], roundedLow(_mm_sub_sd(zp, _mm_unpackhi_pd(zp, zp))));
 #else
-    using vectormatrix_detail::rounded;
-    return cVector3(rounded(double(a.y) * b.z - double(a.z) * b.y),
-                    rounded(double(a.z) * b.x - double(a.x) * b.z),
-                    rounded(double(a.x) * b.y - double(a.y) * b.x));
+    using vectormatrix_detail::roundedInLoops;
+    return cVector3(roundedInLoops(double(a.y) * b.z - double(a.z) * b.y),
+                    roundedInLoops(double(a.z) * b.x - double(a.x) * b.z),
+                    roundedInLoops(double(a.x) * b.y - double(a.y) * b.x));
 #endif
 }
 

@@ -71,8 +71,8 @@ test ! -e "$work/root/usr/bin/orbitrel"  # a library-only build installs no view
 "$source/consume.sh" "$work/system-consumer" "$work/root/usr" "$work/root"
 # The shared libraries export the declared API and nothing else: no helper of the sources, no
 # instantiation of the standard library's templates. The header's inline code calls the
-# functions it declares in vectormatrix_detail.
-api='^(c(Vector3|Matrix3|Spin|Line|Randomizer)::|vectormatrix_detail::[A-Za-z]+\(|'
+# functions it declares in vectormatrix_detail and reads its mask of all float bits.
+api='^(c(Vector3|Matrix3|Spin|Line|Randomizer)::|vectormatrix_detail::([A-Za-z]+\(|allFloatBits$)|'
 api+='(distance|angleBetween|randomDirection|[xyz]Rotation|translation|scaling|rotation|rotationBetween)\(|'
 api+='operator(\*|<<|>>)\(|orbitrel_vectormatrix_(whole|halves)_[A-Za-z]+$)'
 for library in vectormatrix randomizer; do

@@ -35,7 +35,7 @@ bool same(float p, float q) {
 }
 
 bool sameWidened(double got, float plain) {
-    return std::isnan(plain) ? std::isnan(got) : got == double(plain) * 3.0;
+    return std::isnan(plain) ? std::isnan(got) : got == double(plain) * 3.0 + 1.0;
 }
 
 // One of the floats next to v.
@@ -100,6 +100,17 @@ cMatrix3 matrix(std::mt19937_64& rng) {
     return m;
 }
 
+// The cross products widened again, in a loop of its own: at -O2, GCC leaves a loop with an
+// int index to its basic-block vectorizer, which pairs the x and y roundings.
+__attribute__((noipa)) void crossWidened(const cVector3* a, const cVector3* b, double* out, int n) {
+    for (int i = 0; i < n; i++) {
+        const cVector3 c = cross(a[i], b[i]);
+        out[3 * i] = double(c.x) * 3.0 + 1.0;
+        out[3 * i + 1] = double(c.y) * 3.0 + 1.0;
+        out[3 * i + 2] = double(c.z) * 3.0 + 1.0;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,18 +142,13 @@ int main(int argc, char** argv) {
             transformed[i].transform(ms[i]);
         }
         for (size_t i = 0; i < block; i++) dots[i] = as[i] % bs[i];
-        for (size_t i = 0; i < block; i++) dotsWidened[i] = double(as[i] % bs[i]) * 3.0;
+        for (size_t i = 0; i < block; i++) dotsWidened[i] = double(as[i] % bs[i]) * 3.0 + 1.0;
         for (size_t i = 0; i < block; i++) crosses[i] = cross(as[i], bs[i]);
         for (size_t i = 0; i < block; i++) {
             units[i] = as[i];
             lengths[i] = units[i].normalizeGetMagnitude();
         }
-        for (size_t i = 0; i < block; i++) {
-            const cVector3 c = cross(as[i], bs[i]);
-            crossesWidened[3 * i] = double(c.x) * 3.0;
-            crossesWidened[3 * i + 1] = double(c.y) * 3.0;
-            crossesWidened[3 * i + 2] = double(c.z) * 3.0;
-        }
+        crossWidened(as.data(), bs.data(), crossesWidened.data(), int(block));
         for (size_t i = 0; i < block; i++) {
             const float d = plainDot(as[i], bs[i]);
             const cVector3 c = plainCross(as[i], bs[i]);
