@@ -141,8 +141,11 @@ probe 5-clang-O3-native "clang++ -O3 -march=native" "$out/installed-static" clan
 probe 6-gcc-O3-shared "g++ -O3, shared library" "$out/installed-shared" g++ -O3
 probe counted-native "g++ -O3 -march=native -mno-avx512f" "$out/installed-static" g++ -O3 -march=native \
     -mno-avx512f
+probe counted-clang-native "clang++ -O3 -march=native -mno-avx512f" "$out/installed-static" \
+    clang++ -O3 -march=native -mno-avx512f
 count 2-gcc-O3
 count counted-native
+count counted-clang-native
 
 # The goal rows from a build per column: each built whole by that compiler at that level, the
 # peers with its plain flags, ours linked with the library as the project builds it there.

@@ -387,6 +387,7 @@ def goals_probe_section(results, out):
         return found
 
     plain, native = counts("2-gcc-O3"), counts("counted-native")
+    clang_native = counts("counted-clang-native")
     out("## Goals from outside")
     out("")
     out("`bench/probe/goals_probe.cpp` is a program of its own, built as a consumer builds it "
@@ -394,11 +395,13 @@ def goals_probe_section(results, out):
         "column, nothing of the project's flags; the last column against the shared library): "
         "ours and glm over the same 1024 values in turns, the fastest of 600 short runs of "
         "each. Ratios are ours over glm's; the instructions per value are callgrind's, from "
-        "the g++ -O3 build and from a -march=native build without AVX-512 (valgrind runs none).")
+        "the g++ -O3 build and from g++ and clang++ -O3 -march=native builds without AVX-512 "
+        "(valgrind runs none).")
     out("")
     out("| Operation | Peer | Goal | " + " | ".join(label for label, _ in columns) +
-        " | Instructions, g++ -O3 | Instructions, -march=native |")
-    out("|---|---|---:|" + "---:|" * len(columns) + "---:|---:|")
+        " | Instructions, g++ -O3 | Instructions, g++ -march=native | "
+        "Instructions, clang++ -march=native |")
+    out("|---|---|---:|" + "---:|" * len(columns) + "---:|---:|---:|")
     missed, floors = [], []
     for op, group, peer in PROBE_ROWS:
         bound = GOALS[(group, peer)]
@@ -416,7 +419,7 @@ def goals_probe_section(results, out):
                 if op not in floors:
                     floors.append(op)
         out(f"| {op} | {peer} | ≤ {bound:g} | " + " | ".join(cells) +
-            f" | {plain.get(op, '')} | {native.get(op, '')} |")
+            f" | {plain.get(op, '')} | {native.get(op, '')} | {clang_native.get(op, '')} |")
     out("")
     if floors:
         out("The floors where a column misses its goal:")

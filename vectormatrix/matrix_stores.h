@@ -38,7 +38,13 @@ struct Rows {
 
 /// The matrix of the rows, stored 16 bytes at a time.
 inline cMatrix3 inRows(const Rows& r) noexcept {
-    cMatrix3 m;
+    // Built in a union, so that the default constructor's identity (a call to the library's
+    // setIdentity, which no optimizer here can drop) is never stored first.
+    union Result {
+        cMatrix3 m;
+        Result() noexcept {}
+    } result;
+    cMatrix3& m = result.m;
     for (int i = 0; i < 4; i++) {
         vectormatrix_rows::Row row = r.row[i];
 #if defined(__GNUC__) && defined(__SSE__)

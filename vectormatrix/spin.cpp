@@ -8,12 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
-// Both constructors normalize the axis as a local and store it once: normalized in place, its
-// two 4-byte stores would be read back as one 8-byte load that waits for them.
+// The axis is normalized as a local and stored once (so in the header's constructor from an
+// angle and an axis too): normalized in place, its two 4-byte stores would be read back as one
+// 8-byte load that waits for them.
 cSpin::cSpin(cVector3 v) noexcept : angle(v.magnitude()), axis(v.normalized()), dimension(3) {}
-
-cSpin::cSpin(float angle, cVector3 axis) noexcept
-    : angle(angle), axis(axis.normalized()), dimension(3) {}
 
 cSpin::cSpin(float angle) noexcept : angle(angle), axis(0, 0, 1), dimension(2) {}
 
@@ -63,7 +61,7 @@ constexpr double kSines[64] = {
 // within 2^14 units of a halfway point. Only for d of the normal floats' range, which the sines
 // and cosines of the fast range never leave: a float angle from 2^-20 to 2^10 is further than
 // 2^-60 from every multiple of pi/2.
-bool nearFloatMidpoint(double d) {
+VECTORMATRIX_ROWS bool nearFloatMidpoint(double d) {
     uint64_t bits;
     std::memcpy(&bits, &d, sizeof bits);
     // The 29 bits a double carries beyond a float; halfway is 2^28.
@@ -71,47 +69,87 @@ bool nearFloatMidpoint(double d) {
     return below - ((uint64_t(1) << 28) - (uint64_t(1) << 14)) < (uint64_t(1) << 15);
 }
 
-// The fast sine and cosine of x; false where the runtime's must be taken.
-bool fastSinCos(double x, double& sine, double& cosine) {
+// The fast sine and cosine of x; false where the runtime's must be taken. Inline in each form
+// that builds rows, so that its results stay in registers.
+VECTORMATRIX_ROWS bool fastSinCos(double x, double& sine, double& cosine) {
     if (!(std::fabs(x) >= kFastMagnitudeMin && std::fabs(x) <= kFastMagnitudeMax)) return false;
     const double k = (x * kStepsPerRadian + kRoundingShift) - kRoundingShift;
     // |r| <= pi/64: the Taylor terms left out are below 2^-57 of the sine and the cosine.
     const double r = ((x - k * kStepHigh) - k * kStepMiddle) - k * kStepLow;
+    const double z = r * r;
+    const unsigned j = static_cast<unsigned>(static_cast<int64_t>(k)) & 63;
     // The polynomials in pieces side by side rather than in one chain: the same terms, a
     // shorter wait.
-    const double z = r * r, z2 = z * z;
+    const double z2 = z * z;
     const double sr = r + (r * z) * ((-1.0 / 6 + z * (1.0 / 120)) + z2 * (-1.0 / 5040));
     const double cr =
         (1 + z * (-0.5 + z * (1.0 / 24))) + (z2 * z) * (-1.0 / 720 + z * (1.0 / 40320));
-    const unsigned j = static_cast<unsigned>(static_cast<int64_t>(k)) & 63;
     const double sj = kSines[j], cj = kSines[(j + 16) & 63];
     sine = sj * cr + cj * sr;
     cosine = cj * cr - sj * sr;
     return !nearFloatMidpoint(sine) && !nearFloatMidpoint(cosine);
 }
 
-// Rodrigues' form, the axis as stored; the identity for an angle of exactly 0. The rows are
-// chosen one by one, so that they stay in registers.
-VECTORMATRIX_ROWS vectormatrix_stores::Rows rotationRows(const cSpin& spin) {
+// Rodrigues' form, element by element, as the plain formula is written.
+VECTORMATRIX_ROWS vectormatrix_stores::Rows plainRodrigues(float c, float s, const cVector3& a) {
     using vectormatrix_rows::row;
-    vectormatrix_rows::Row r0 = row(1, 0, 0, 0), r1 = row(0, 1, 0, 0), r2 = row(0, 0, 1, 0);
-    if (spin.getAngle() != 0) {
-        const double angle = spin.getAngle();
-        double sine, cosine;
-        if (!fastSinCos(angle, sine, cosine)) {
-            sine = std::sin(angle);
-            cosine = std::cos(angle);
-        }
-        const float c = static_cast<float>(cosine);
-        const float s = static_cast<float>(sine);
-        const float t = 1 - c;
-        const cVector3 a = spin.getAxis();
-        const float x = a.x, y = a.y, z = a.z;
-        r0 = row(x * x * t + c, x * y * t - z * s, x * z * t + y * s, 0);
-        r1 = row(x * y * t + z * s, y * y * t + c, y * z * t - x * s, 0);
-        r2 = row(x * z * t - y * s, y * z * t + x * s, z * z * t + c, 0);
+    const float t = 1 - c, x = a.x, y = a.y, z = a.z;
+    return {{row(x * x * t + c, x * y * t - z * s, x * z * t + y * s, 0),
+             row(x * y * t + z * s, y * y * t + c, y * z * t - x * s, 0),
+             row(x * z * t - y * s, y * z * t + x * s, z * z * t + c, 0), row(0, 0, 0, 1)}};
+}
+
+// Rodrigues' form, the axis as stored; the identity for an angle of exactly 0.
+VECTORMATRIX_ROWS vectormatrix_stores::Rows rotationRows(const cSpin& spin) {
+    using vectormatrix_rows::Row;
+    using vectormatrix_rows::row;
+    if (spin.getAngle() == 0)
+        return {{row(1, 0, 0, 0), row(0, 1, 0, 0), row(0, 0, 1, 0), row(0, 0, 0, 1)}};
+    const double angle = spin.getAngle();
+    double sine, cosine;
+    if (!fastSinCos(angle, sine, cosine)) {
+        sine = std::sin(angle);
+        cosine = std::cos(angle);
     }
+    const float c = static_cast<float>(cosine);
+    const float s = static_cast<float>(sine);
+    const cVector3 a = spin.getAxis();
+#if defined(__GNUC__)
+    // Each row in one register: lane k of row r is (axis r times axis k) times t plus its term
+    // in c or s, with the float operations of the formula in each lane: y x equals x y, and
+    // adding a negated term equals subtracting it, but for the sign of a NaN it passes on.
+    // So only spins that make no NaN take this form: an angle and axis components below 2^60
+    // in magnitude (tested at once on their bits' union, which is at least the largest of
+    // them), whose sine and cosine lie in [-1, 1] and whose products with each other and t
+    // (at most 2) stay below 2^122. Lane 3 is cleared.
+    const float angleAndAxis[4] = {spin.getAngle(), a.x, a.y, a.z};
+    std::uint32_t bits[4];
+    std::memcpy(bits, angleAndAxis, sizeof bits);
+    if (((bits[0] | bits[1] | bits[2] | bits[3]) & 0x7fffffffu) >= 0x5d800000u)  // 2^60
+        return plainRodrigues(c, s, a);
+    typedef int Lanes __attribute__((vector_size(16)));
+    const float t = 1 - c;
+    const Row v = row(a.x, a.y, a.z, a.z), sv = v * s;  // lane 3 only ever cleared
+    const Row p0 = (__builtin_shufflevector(v, v, 0, 0, 0, 0) * v) * t;
+    const Row p1 = (__builtin_shufflevector(v, v, 1, 1, 1, 1) * v) * t;
+    const Row p2 = (__builtin_shufflevector(v, v, 2, 2, 2, 2) * v) * t;
+    // The terms (c, -z s, y s), (z s, c, -x s) and (-y s, x s, c), picked from (c, x s, y s,
+    // z s) and negated by their sign bits.
+    Row w = __builtin_shufflevector(sv, sv, 0, 0, 1, 2);
+    w[0] = c;
+    const Lanes firstThree = {-1, -1, -1, 0}, minus = {int(0x80000000u), 0, 0, 0};
+    const Lanes a0 = Lanes(__builtin_shufflevector(w, w, 0, 3, 2, 0)) ^
+                     __builtin_shufflevector(minus, minus, 1, 0, 1, 1);
+    const Lanes a1 = Lanes(__builtin_shufflevector(w, w, 3, 0, 1, 0)) ^
+                     __builtin_shufflevector(minus, minus, 1, 1, 0, 1);
+    const Lanes a2 = Lanes(__builtin_shufflevector(w, w, 2, 1, 0, 0)) ^ minus;
+    const Row r0 = Row(Lanes(p0 + Row(a0)) & firstThree),
+              r1 = Row(Lanes(p1 + Row(a1)) & firstThree),
+              r2 = Row(Lanes(p2 + Row(a2)) & firstThree);
     return {{r0, r1, r2, row(0, 0, 0, 1)}};
+#else
+    return plainRodrigues(c, s, a);
+#endif
 }
 
 }  // namespace

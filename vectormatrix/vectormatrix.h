@@ -592,7 +592,12 @@ class VECTORMATRIX_API cSpin {
     /// A rotation vector: its length is the angle, its direction the axis ((1, 0, 0) below TINY).
     explicit cSpin(cVector3 v) noexcept;
     /// angle about axis, normalized ((1, 0, 0) below TINY).
-    cSpin(float angle, cVector3 axis) noexcept;
+    cSpin(float angle, cVector3 axis) noexcept
+        : angle(vectormatrix_detail::held(angle)),
+          axis(cVector3(vectormatrix_detail::held(axis.x), vectormatrix_detail::held(axis.y),
+                        vectormatrix_detail::held(axis.z))
+                   .normalized()),
+          dimension(3) {}
     /// angle about +z; dimension 2.
     explicit cSpin(float angle) noexcept;
 
