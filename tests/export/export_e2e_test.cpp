@@ -222,6 +222,9 @@ TEST(ExportVector, SvgAndPdfHoldWhatTheFrameShows) {
     EXPECT_EQ(run({"xmllint", "--noout", dir.path("frame.svg")}).status, 0);
     SvgCounts svg = countSvg(readFile(dir.path("frame.svg")));
     EXPECT_GE(svg.segments["#cccccc/1"], 16) << "the box";
+    // Its 16 lines in a few pieces each, where they pass behind the ribbon, not in the pieces of
+    // a few pixels whose order was found one by one.
+    EXPECT_LE(svg.segments["#cccccc/1"], 4 * 16) << "the box";
     for (const auto& [stroke, segments] : svg.segments)
         EXPECT_EQ(stroke.substr(stroke.size() - 2), "/1") << stroke << " is a wide stroke";
     EXPECT_GT(svg.triangles["#ff0000"], 2 * 100) << "the first layer's outlines and the x axis";
@@ -230,6 +233,10 @@ TEST(ExportVector, SvgAndPdfHoldWhatTheFrameShows) {
         EXPECT_GT(svg.triangles[fill], 60) << fill;
         EXPECT_LE(svg.triangles[fill], 120 * 2) << fill;
     }
+    // The two layers lie one just behind the other: in most segments one of the two quads is
+    // hidden everywhere and left out.
+    EXPECT_LE(svg.triangles["#ffe6e6"] + svg.triangles["#e6e6ff"], 3 * 120)
+        << "fills that show nowhere";
     EXPECT_GT(svg.triangles["#ffff00"], 100) << "the marker and the z axis";
 
     const RunResult info = runTool({"pdfinfo", dir.path("frame.pdf")});

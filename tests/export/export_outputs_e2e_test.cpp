@@ -177,10 +177,11 @@ Agreement agreement(const Image& window, const Image& other) {
 // window's coloured pixels bounds those that show grey (measured: 0.01 % to 0.20 %). The
 // window's coloured pixels that show another of the scene's colours, even a pixel away, are
 // at most 1 % in the SVG, whose fills librsvg draws unsmoothed as the window does (measured:
-// 0.24 % to 0.35 %). Ghostscript smooths every edge and poppler fills every pixel a shading
-// touches, so a pixel-wide fringe of one outline beside another, which the window shows in
-// its own colour, is lost in a blend or under the wider neighbour: at most 3 % in the PDF
-// (1.96 % to 2.61 %) and 4 % in the EPS (2.84 % to 3.61 %).
+// 0.25 % to 0.35 %). Ghostscript smooths every edge, and poppler draws the shadings that hold
+// a PDF's fills unsmoothed but up to a pixel wider, so a pixel-wide fringe of one outline
+// beside another, which the window shows in its own colour, is lost in a blend or under the
+// wider neighbour: at most 3 % in the PDF (2.00 % to 2.56 %) and 4 % in the EPS (2.86 % to
+// 3.60 %).
 TEST(ExportVectorOcclusion, RasterisedPdfAndSvgAgreeWithThePng) {
     XServer server;
     ScratchDir dir;
