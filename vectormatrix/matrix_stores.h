@@ -36,14 +36,17 @@ struct Rows {
     vectormatrix_rows::Row row[4];
 };
 
+/// A matrix whose elements are left for the caller to store: in a union, so that the default
+/// constructor's identity (a call to the library's setIdentity, which no optimizer here can
+/// drop) is never stored first.
+union Unset {
+    cMatrix3 m;
+    Unset() noexcept {}
+};
+
 /// The matrix of the rows, stored 16 bytes at a time.
 inline cMatrix3 inRows(const Rows& r) noexcept {
-    // Built in a union, so that the default constructor's identity (a call to the library's
-    // setIdentity, which no optimizer here can drop) is never stored first.
-    union Result {
-        cMatrix3 m;
-        Result() noexcept {}
-    } result;
+    Unset result;
     cMatrix3& m = result.m;
     for (int i = 0; i < 4; i++) {
         vectormatrix_rows::Row row = r.row[i];
@@ -65,7 +68,8 @@ inline bool hasAvx512() noexcept {
 
 /// The matrix of rows 0 and 1 (low) and rows 2 and 3 (high), in one 64-byte store.
 __attribute__((target("avx512f"))) inline cMatrix3 whole(__m256 low, __m256 high) noexcept {
-    cMatrix3 m;
+    Unset result;
+    cMatrix3& m = result.m;
     // The masked insert with every lane taken: the plain one starts from an undefined register,
     // which GCC 12 reports as uninitialized.
     const __m512d lowHalf = _mm512_castpd256_pd512(_mm256_castps_pd(low));
@@ -82,7 +86,8 @@ __attribute__((target("avx512f"))) inline cMatrix3 whole(const Rows& r) noexcept
 
 /// The matrix of rows 0 and 1 (low) and rows 2 and 3 (high), in two 32-byte stores.
 __attribute__((target("avx"))) inline cMatrix3 halves(__m256 low, __m256 high) noexcept {
-    cMatrix3 m;
+    Unset result;
+    cMatrix3& m = result.m;
     _mm256_storeu_ps(m.elements, low);
     _mm256_storeu_ps(m.elements + 8, high);
     return m;
