@@ -186,6 +186,9 @@ void webKeyboard(unsigned char key, int, int) {
         frameShown = true;
         keyboard(key, 0, 0);
         drew(1);
+    } else if (key == 'a' && !animating && historyMayGrow(frameShown, 1) &&
+               !historyFits(frameShown, 1)) {
+        noteLinkFull("The figure stays paused: ");
     } else if (key == 'a') {
         keyboard(key, 0, 0);
         if (animating)

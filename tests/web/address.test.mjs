@@ -182,6 +182,18 @@ test('each bad part gets a note naming it and what is accepted, and the figure r
   }
 });
 
+test('empty parts get their notes, and the command holds none of them', async () => {
+  const page = await s.open('#&&freq&seed=&keys=&frames=');
+  await page.waitForFrames(3);
+  const notes = await page.page.$eval('#address-notes', (element) => element.textContent);
+  assert.match(notes, /'freq' has no readable value/);
+  assert.match(notes, /seed wants a whole number from 0 to 4294967295, not ''/);
+  assert.match(notes, /frames wants a whole number from 0 to 100000000, not ''/);
+  const command = await page.page.$eval('#command', (element) => element.textContent);
+  assert.match(command, /^orbitrel-export --seed \d+ --frames \d+ orbitrel\.png$/);
+  assert.deepEqual(await web.problemsOf(page), []);
+});
+
 test('frames=0 shows the start-up figure, paused', async () => {
   const page = await web.openPaused(s, 0, '&seed=1');
   assert.equal(await page.shownFrame(), 0);
