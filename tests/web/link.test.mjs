@@ -26,19 +26,33 @@ const wheel = (deltaY) => async (page) => {
 };
 
 // New figures and frames, a frame after each r, through the buttons' own entry, until the page
-// leaves a key or a frame out because the link would no longer hold its keys.
+// leaves one out because the link would no longer hold its keys; then zooms in, each of which
+// adds a z, up to the last character the link holds.
 const untilTheLinkIsFull = async (page) => {
-  const left = await page.page.evaluate(() => {
+  const full = await page.page.evaluate(() => {
     const note = () => document.getElementById('note').textContent;
-    for (let i = 0; i < 5000; i++) {
+    const written = () => (new URLSearchParams(location.hash.slice(1)).get('keys') ?? '').length;
+    let left = '';
+    for (let i = 0; i < 5000 && !left; i++) {
       for (const key of 'r ') {
         Module.viewerKey(key);
-        if (/left out/.test(note())) return note();
+        if (/left out/.test(note())) {
+          left = note();
+          break;
+        }
       }
     }
-    return note();
+    const zooms = [written()];
+    for (let i = 0; i < 30; i++) {
+      Module.viewerKey('z');
+      if (written() === zooms.at(-1)) break;
+      zooms.push(written());
+    }
+    return { left, zooms };
   });
-  assert.match(left, /^The (key|frame) is left out: the link holds at most 4095 characters/);
+  assert.match(full.left, /^The (key|frame) is left out: the link holds at most 4095 characters/);
+  assert.equal(full.zooms.at(-1), 4095, `keys after each z: ${full.zooms}`);
+  full.zooms.slice(1).forEach((length, i) => assert.equal(length, full.zooms[i] + 1));
 };
 
 // Each row: the link opened first, and what the visitor does on it, in order.
@@ -75,6 +89,9 @@ const sequences = [
    '#seed=1030492215&keys=(5)r&frames=0'],
   ['new figures at a new pace and back at it', '#seed=4&keys=r(3)r(4)r&frames=2', [],
    '#freq=13,6,10&seed=4000656848&keys=(3)r&frames=6'],
+  // frames=N goes up to 100000000; the frames beyond go into the keys.
+  ['stepped past the largest frames', '#seed=1&frames=100000000', [keys(' ')],
+   '#seed=1&keys=%20&frames=100000000'],
   ['new figures and frames until the link is full', `#seed=9&keys=${'%20r'.repeat(1800)}&frames=0`,
    [untilTheLinkIsFull]],
 ];
