@@ -181,7 +181,7 @@ Agreement agreement(const Image& window, const Image& other) {
 // a PDF's fills unsmoothed but up to a pixel wider, so a pixel-wide fringe of one outline
 // beside another, which the window shows in its own colour, is lost in a blend or under the
 // wider neighbour: at most 3 % in the PDF (2.00 % to 2.56 %) and 4 % in the EPS (2.86 % to
-// 3.60 %).
+// 3.57 %).
 TEST(ExportVectorOcclusion, RasterisedPdfAndSvgAgreeWithThePng) {
     XServer server;
     ScratchDir dir;
