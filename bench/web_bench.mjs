@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The page in Debian's Chromium on a phone's screen (390 by 844 at ratio 3, with touch): draw
-// calls per frame, the frame loop's pacing, frames a second and the main thread's busy share
-// (the DevTools protocol's TaskDuration per wall second), with the CPU slowed as a phone's
+// calls per frame, the frame loop's pacing, frames a second and the page's main thread's busy
+// share (the DevTools protocol's TaskDuration per wall second; the viewer draws in a worker, whose
+// timers' share is measured apart), with the CPU slowed as a phone's
 // (Emulation.setCPUThrottlingRate 1, 4 and 6), the median of three runs taken in turn. Writes
 // JSON for scripts/bench_table.py.
 //   ORBITREL_WEB_DIR=PAGE ORBITREL_NODE_MODULES=DIR node bench/web_bench.mjs OUT.json [SECONDS]
@@ -14,27 +15,6 @@ const seconds = Number(process.argv[3] || 10);
 const rates = [1, 4, 6];
 const runs = 3;
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
-
-// Runs before the page: counts the draws of every frame, a frame being what lies between two
-// clears, as the viewer clears once at the start of each.
-function countDraws() {
-  const state = { draws: [] };
-  window.__orbitrelDraws = state;
-  for (const proto of [WebGLRenderingContext.prototype, WebGL2RenderingContext.prototype]) {
-    for (const name of ['drawArrays', 'drawElements']) {
-      const draw = proto[name];
-      proto[name] = function (...args) {
-        if (state.draws.length) state.draws[state.draws.length - 1]++;
-        return draw.apply(this, args);
-      };
-    }
-    const clear = proto.clear;
-    proto.clear = function (mask) {
-      state.draws.push(0);
-      return clear.call(this, mask);
-    };
-  }
-}
 
 function summary(starts) {
   const gaps = starts.slice(1).map((t, i) => t - starts[i]);
@@ -58,38 +38,40 @@ const result = { seconds, runs, profile: 'phone', rates: [], cpus: os.cpus().len
 async function measure(rate) {
   const page = await chromium.browser.newPage();
   await page.setViewport(PHONE);
-  await page.evaluateOnNewDocument(countDraws);
+  // The tests' watch in the viewer's worker notes each clear (a frame starts at its clear) and
+  // the draws after it, and keeps them until asked, so that it adds nothing to the page's thread.
+  await page.evaluateOnNewDocument(web.hookPage, false);
   const cdp = await page.createCDPSession();
   await cdp.send('Performance.enable');
   await cdp.send('Emulation.setCPUThrottlingRate', { rate });
   await page.goto(server.url, { waitUntil: 'load' });
   // Past the start-up's first frames, then the frames of the measured stretch.
-  await page.waitForFunction(() => window.__orbitrelDraws.draws.length >= 10, { timeout: 60000 });
-  const from = await page.evaluate(() => window.__orbitrelDraws.draws.length);
+  await page.waitForFunction(async () => (await window.__orbitrel.ask('clears'))?.clears.length >= 10,
+                             { timeout: 60000, polling: 200 });
   const metric = async () => {
     const { metrics } = await cdp.send('Performance.getMetrics');
     const get = (name) => metrics.find((m) => m.name === name).value;
     return { busy: get('TaskDuration'), at: get('Timestamp') };
   };
   const before = await metric();
-  const starts = await page.evaluate(async (ms) => {
-    const times = [];
-    const proto = WebGLRenderingContext.prototype;
-    const clear = proto.clear;
-    proto.clear = function (mask) {
-      times.push(performance.now());
-      return clear.call(this, mask);
-    };
+  const { starts, draws, workerBusy } = await page.evaluate(async (ms) => {
+    const first = await window.__orbitrel.ask('clears');
+    const from = performance.timeOrigin + performance.now();
     await new Promise((resolve) => setTimeout(resolve, ms));
-    proto.clear = clear;
-    return times;
+    const to = performance.timeOrigin + performance.now();
+    const seen = await window.__orbitrel.ask('clears');
+    const inside = [];
+    seen.clears.forEach((t, i) => { if (t >= from && t <= to) inside.push(i); });
+    // The last frame's draws may still be coming.
+    return { starts: inside.map((i) => seen.clears[i] - performance.timeOrigin),
+             draws: inside.slice(0, -1).map((i) => seen.draws[i]),
+             workerBusy: (seen.busy - first.busy) / (seen.at - first.at) };
   }, seconds * 1000);
   const after = await metric();
-  const draws = await page.evaluate((n) => window.__orbitrelDraws.draws.slice(n, -1), from);
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
   await page.close();
   return { rate, ...summary(starts), drawsPerFrame: Math.max(...draws),
-           busy: (after.busy - before.busy) / (after.at - before.at) };
+           busy: (after.busy - before.busy) / (after.at - before.at), workerBusy };
 }
 
 const median = (values) => values.slice().sort((a, b) => a - b)[values.length >> 1];
@@ -105,12 +87,13 @@ try {
     const all = rows.get(rate);
     const row = { rate, drawsPerFrame: Math.max(...all.map((r) => r.drawsPerFrame)),
                   minGap: Math.min(...all.map((r) => r.minGap)) };
-    for (const key of ['frames', 'seconds', 'fps', 'meanGap', 'medianGap', 'p99Gap', 'busy'])
+    for (const key of ['frames', 'seconds', 'fps', 'meanGap', 'medianGap', 'p99Gap', 'busy',
+                       'workerBusy'])
       row[key] = median(all.map((r) => r[key]));
     row.runs = all;
     result.rates.push(row);
     console.log(`web bench: CPU ${rate}x: ${row.fps.toFixed(1)} frames a second, busy ` +
-                `${row.busy.toFixed(3)}, median gap ${row.medianGap.toFixed(3)} ms, shortest ` +
+                `${row.busy.toFixed(3)} (the viewer's worker ${row.workerBusy.toFixed(3)}), median gap ${row.medianGap.toFixed(3)} ms, shortest ` +
                 `${row.minGap.toFixed(3)} ms, ${row.drawsPerFrame} draws a frame`);
   }
 } finally {

@@ -28,7 +28,6 @@ void pageListen(void (*key)(unsigned char key, int x, int y), void (*apply)(), v
                 void (*startAgain)());
 int pageHidden();
 void pageSchedule(void (*callback)(), double delay);
-void pageQuietPointer();
 void pageReady(void (*resize)(int width, int height, double pixelRatio), int (*running)());
 void pageFrameShown();
 void layerSetPixelRatio(double ratio);   // gl_layer.cpp
@@ -281,17 +280,10 @@ extern "C" int layerCreateWindow(const char* title) {
 int main(int argc, char** argv) {
     glutInit(&argc, argv);
     openViewerWindow();
-    // Five of the window's callbacks do not suit a page. No display callback: a canvas keeps its
-    // picture, so only the loop, the space key and a resize draw, and frames=N counts every
-    // frame. No idle callback: the loop above replaces its spinning. The keys come from the
-    // page's own listener, for q's sake and the characters' (page.js). The mouse callbacks do
-    // nothing, and registered they make GLUT claim every touch and wheel turn.
-    glutDisplayFunc(nullptr);
-    glutIdleFunc(nullptr);
-    glutKeyboardFunc(nullptr);
-    glutMouseFunc(nullptr);
-    glutMotionFunc(nullptr);
-    pageQuietPointer();
+    // The window's callbacks other than reshape have no caller in the worker (worker_glut.cpp):
+    // a canvas keeps its picture, so only the loop, the space key and a resize draw, and frames=N
+    // counts every frame; the loop above replaces the idle callback's spinning; the keys come
+    // from the page's messages, for q's sake and the characters' (page.js).
     pageListen(webKeyboard, applyAddress, resume, startAgain);
     pageReady(webResize, webRunning);
     layerSetClearHook(frameStarts);

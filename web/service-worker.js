@@ -5,8 +5,8 @@
 'use strict';
 
 var CACHE = 'orbitrel';
-var SITE = ['./', 'index.html', 'ui.js', 'orbitrel.js', 'orbitrel.wasm', 'icon.svg',
-            'manifest.webmanifest'];
+var SITE = ['./', 'index.html', 'address.js', 'bridge.js', 'ui.js', 'orbitrel.js', 'orbitrel.wasm',
+            'icon.svg', 'manifest.webmanifest'];
 
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(CACHE).then(function (cache) {

@@ -24,8 +24,8 @@
     stage.className = 'refused';
     document.documentElement.classList.add('refused');
     state.innerHTML = html;
-    for (var i = 0; i < buttons.length; i++) buttons[i].disabled = true;
-    save.disabled = true;
+    var all = controls.querySelectorAll('button');
+    for (var i = 0; i < all.length; i++) all[i].disabled = true;
   }
 
   if (location.protocol === 'file:') {
@@ -36,18 +36,16 @@
     return;
   }
 
-  // The viewer's context, made here before the viewer asks for it with the same attributes: a
-  // drawing buffer kept after each frame is what Save and the browser's own "Save image as" read.
-  var gl = canvas.getContext('webgl', {
-    alpha: false, depth: true, stencil: false, antialias: false, preserveDrawingBuffer: true,
-  });
-  if (!gl) {
-    refuse('This page draws the figure with WebGL, which this browser has switched off or ' +
-           'lacks. Switch WebGL on (in Firefox, <code>webgl.disabled</code> in ' +
-           '<code>about:config</code>; in Chromium, hardware acceleration in the settings) or ' +
-           'open the page in another browser.');
+  // The viewer draws in a worker, on the canvas handed over to it.
+  if (!canvas.transferControlToOffscreen || !window.Worker) {
+    refuse('This page draws the figure in the background, on a canvas it hands to a worker ' +
+           '(OffscreenCanvas), which this browser lacks. Open the page in a newer browser.');
     return;
   }
+  var noWebGL = 'This page draws the figure with WebGL, which this browser has switched off or ' +
+                'lacks. Switch WebGL on (in Firefox, <code>webgl.disabled</code> in ' +
+                '<code>about:config</code>; in Chromium, hardware acceleration in the settings) ' +
+                'or open the page in another browser.';
 
   // The space the canvas may fill, in CSS pixels: the width of the page, and the height of the
   // window less what stays in view with it (the buttons and the note under it, or nothing where
@@ -122,8 +120,7 @@
 
   // The frame as it is on the canvas, as a PNG file.
   save.addEventListener('click', function () {
-    canvas.toBlob(function (blob) {
-      if (!blob) return;
+    Module.viewerSave(function (blob) {
       var link = document.createElement('a');
       link.href = URL.createObjectURL(blob);
       link.download = 'orbitrel.png';
@@ -131,12 +128,15 @@
       link.click();
       link.remove();
       setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
-    }, 'image/png');
+    });
   });
 
-  // Full screen, where the browser offers it: the canvas alone, as large as the screen allows.
-  if (stage.requestFullscreen && document.fullscreenEnabled) {
-    fullScreen.hidden = false;
+  // Full screen, where the browser offers it: the canvas alone, as large as the screen allows. The
+  // button stands in the toolbar from the start, so that the page under it stays in its place
+  // where the browser has full screen, as most do.
+  if (!stage.requestFullscreen || !document.fullscreenEnabled) {
+    fullScreen.hidden = true;
+  } else {
     fullScreen.disabled = false;
     fullScreen.addEventListener('click', function () {
       if (document.fullscreenElement) document.exitFullscreen();
@@ -191,7 +191,7 @@
     if (event.touches.length < 2) pinch = 0;
   }, { passive: true });
 
-  window.Module = {
+  var Module = {
     canvas: canvas,
     // The viewer is ready to draw: the canvas takes its place, and the frame loop starts.
     onViewerReady: function () {
@@ -205,12 +205,23 @@
       if (stopped) pause.firstElementChild.textContent = 'Stopped';
       else showRunning();
     },
+    onRunningChanged: function () {
+      showRunning();
+    },
     onFrameShown: function () {
       if (stage.className !== 'running') {
         stage.className = 'running';
         save.disabled = false;
       }
       showRunning();
+    },
+    onNoWebGL: function () {
+      refuse(noWebGL);
+    },
+    onLoadFailed: function () {
+      refuse('The viewer\'s script orbitrel.js could not be loaded. The page is served as a ' +
+             'folder with index.html, orbitrel.js and orbitrel.wasm side by side; for example ' +
+             '<code>' + serve + '</code>.');
     },
     // The viewer failed before its first frame: say so, in the page's words, rather than leave
     // an empty box.
@@ -235,12 +246,12 @@
   document.head.appendChild(manifest);
   if (navigator.serviceWorker) navigator.serviceWorker.register('service-worker.js').catch(function () {});
 
-  var script = document.createElement('script');
-  script.src = 'orbitrel.js';
-  script.onerror = function () {
-    refuse('The viewer\'s script orbitrel.js could not be loaded. The page is served as a ' +
-           'folder with index.html, orbitrel.js and orbitrel.wasm side by side; for example ' +
-           '<code>' + serve + '</code>.');
-  };
-  document.body.appendChild(script);
+  if (typeof orbitrelViewer === 'undefined' || typeof orbitrelAddress === 'undefined') {
+    refuse('The page\'s scripts address.js and bridge.js could not be loaded. The page is served ' +
+           'as a folder with index.html and its scripts side by side; for example <code>' + serve +
+           '</code>.');
+    return;
+  }
+  orbitrelViewer.start(Module);
+  fit();
 })();

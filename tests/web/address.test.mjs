@@ -89,8 +89,14 @@ test('after r the address holds the frames before it, and a fresh page on it sho
   assert.ok(web.identical(await fresh.picture(), shown), 'the fresh page after r');
   await assertMakesToolPicture(fresh, 'after r', { seed: 11, keys: 'z(4) r', frames: 0 });
   // The generator goes on alike: the next r draws in both what it draws here.
-  await page.press('r');
-  await fresh.press('r');
+  // The viewer answers from its worker: each page's link, which r lengthens, says when (polled,
+  // since a hidden page has no animation frames).
+  for (const p of [page, fresh]) {
+    const link = await p.page.$eval('#link', (e) => e.value);
+    await p.press('r');
+    await p.page.waitForFunction((old) => document.getElementById('link').value !== old,
+                                 { polling: 20 }, link);
+  }
   assert.equal(await shownFrequencies(fresh), await shownFrequencies(page));
   assert.deepEqual(await web.problemsOf(page), []);
   assert.deepEqual(await web.problemsOf(fresh), []);

@@ -86,8 +86,8 @@ test('the page is titled as the native window and lists the keys under the canva
 
 test('the watch on the page reports a GL error, from WebGL and the console, and a page error', async () => {
   const page = await web.openPaused(s, 1);
-  await page.page.evaluate(() => {
-    window.__orbitrel.gl.enable(0x1234);
+  await page.page.evaluate(async () => {
+    await window.__orbitrel.ask('call', { name: 'enable', args: [0x1234] });
     setTimeout(() => {
       throw new Error('thrown by the test');
     });

@@ -13,6 +13,8 @@ test('a hidden page draws no frame and resumes without a burst', async () => {
   const other = await s.browser.newPage();
   await other.bringToFront();
   await page.page.waitForFunction(() => document.hidden, { polling: 50 });
+  // The viewer hears of it in its worker and answers with the address of its last frame.
+  await page.page.waitForFunction(() => /frames=/.test(location.hash), { polling: 50 });
   const hidden = await page.frames();
   // Throttled timers still fire about once a second; this is several of them.
   await page.pageTimePasses(3000);

@@ -48,8 +48,9 @@ test('a pauses the animation and resumes it', async () => {
   const moving = await page.picture();
   await page.waitForFrames((await page.frames()) + 3);
   assert.ok(!web.identical(moving, await page.picture()), 'the figure moves before a');
-  // The key is handled before press returns: no frame comes after it.
+  // The viewer answers from its worker: once the page says it paused, no frame comes after it.
   await page.press('a');
+  await page.waitForPause();
   const frames = await page.frames();
   const first = await page.picture();
   await page.pageTimePasses(200);

@@ -153,6 +153,7 @@ test('on a phone, each button does what its key does', async () => {
   assert.match(await label(), /^Pause/);
   await page.page.tap('#pause');
   assert.match(await label(), /^Resume/);
+  await page.waitForPause();
   const paused = await page.frames();
   await page.pageTimePasses(200);
   assert.equal(await page.frames(), paused, 'no frame is drawn while paused');
@@ -303,7 +304,9 @@ async function refusal(page) {
 }
 
 test('without WebGL the page says so, with no canvas and no error', async () => {
-  const chromium = await web.launchBrowser({ args: ['--disable-webgl'],
+  // Chromium's --disable-webgl leaves WebGL to a canvas handed to a worker; no GL at all leaves
+  // none.
+  const chromium = await web.launchBrowser({ args: ['--disable-webgl', '--use-gl=disabled'],
                                              prefs: { 'webgl.disabled': true } });
   try {
     const page = await web.openPage(chromium.browser, s.url, FIGURE);
@@ -407,6 +410,7 @@ test('the page names itself and its parts, and takes keys by their place on any 
   await page.page.keyboard.press(' ');
   await page.waitForFrames(frames + 2);
   await page.page.keyboard.press('Enter');
+  await page.waitForPause();
   const paused = await page.frames();
   await page.pageTimePasses(200);
   assert.equal(await page.frames(), paused, 'Enter on the button paused the figure again');

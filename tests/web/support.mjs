@@ -28,6 +28,8 @@ export const HEIGHT = 480;
 const served = {
   '/': ['index.html', 'text/html'],
   '/index.html': ['index.html', 'text/html'],
+  '/address.js': ['address.js', 'text/javascript'],
+  '/bridge.js': ['bridge.js', 'text/javascript'],
   '/ui.js': ['ui.js', 'text/javascript'],
   '/orbitrel.js': ['orbitrel.js', 'text/javascript'],
   '/orbitrel.wasm': ['orbitrel.wasm', 'application/wasm'],
@@ -169,19 +171,99 @@ export async function launchBrowser({ args: extra = [], prefs = {}, backgroundTh
   return launched(browser, profile);
 }
 
-// Runs before the page's own scripts: remembers the WebGL context and the time of every clear,
-// which the viewer issues once at the start of each frame.
-function hookPage() {
-  const state = { clears: [], gl: null };
+// Runs before the page's own scripts. The viewer draws in a worker of the page, so every worker
+// starts with a watch ahead of its own script: it notes the time of every clear (the viewer
+// issues one at the start of each frame) and the draws after it, and answers for the WebGL
+// context: its pixels, its errors, a call; it also sums the time its timers' callbacks take, which
+// is where the viewer draws. live: each clear is reported as it happens, for tests
+// that wait on frames; else the times wait until asked for, so that the watch adds no work to the
+// page's own thread while it is measured.
+export function hookPage(live = true) {
+  const state = { clears: [], worker: null, asked: new Map(), next: 0 };
   window.__orbitrel = state;
-  for (const proto of [WebGLRenderingContext.prototype, WebGL2RenderingContext.prototype]) {
-    const clear = proto.clear;
-    proto.clear = function (mask) {
-      state.clears.push(performance.now());
-      state.gl = this;
-      return clear.call(this, mask);
-    };
+  function watch(live) {
+    const seen = { clears: [], draws: [], gl: null, busy: 0 };
+    const setTimer = self.setTimeout;
+    self.setTimeout = (callback, ...rest) => setTimer(function (...args) {
+      const from = performance.now();
+      try {
+        return callback.apply(this, args);
+      } finally {
+        seen.busy += performance.now() - from;
+      }
+    }, ...rest);
+    if (typeof WebGLRenderingContext !== 'undefined') {
+      for (const proto of [WebGLRenderingContext.prototype, WebGL2RenderingContext.prototype]) {
+        const clear = proto.clear;
+        proto.clear = function (mask) {
+          const at = performance.timeOrigin + performance.now();
+          seen.clears.push(at);
+          seen.draws.push(0);
+          seen.gl = this;
+          if (live) postMessage({ __orbitrel: 'clear', at });
+          return clear.call(this, mask);
+        };
+        for (const name of ['drawArrays', 'drawElements']) {
+          const draw = proto[name];
+          proto[name] = function (...args) {
+            if (seen.draws.length) seen.draws[seen.draws.length - 1]++;
+            return draw.apply(this, args);
+          };
+        }
+      }
+    }
+    self.addEventListener('message', (event) => {
+      const m = event.data;
+      if (!m || m.__orbitrel === undefined) return;
+      event.stopImmediatePropagation();
+      const gl = seen.gl;
+      let answer = null;
+      if (m.__orbitrel === 'pixels' && gl) {
+        const width = gl.drawingBufferWidth, height = gl.drawingBufferHeight;
+        const rgba = new Uint8Array(width * height * 4);
+        gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+        answer = { width, height, rgba };
+      } else if (m.__orbitrel === 'errors') {
+        answer = [];
+        for (let e = gl ? gl.getError() : 0; e && answer.length < 8; e = gl.getError())
+          answer.push(e);
+      } else if (m.__orbitrel === 'call' && gl) {
+        answer = gl[m.name](...m.args) ?? null;
+      } else if (m.__orbitrel === 'clears') {
+        answer = { clears: seen.clears, draws: seen.draws, busy: seen.busy,
+                   at: performance.timeOrigin + performance.now() };
+      }
+      postMessage({ __orbitrel: 'answer', id: m.id, answer });
+    });
   }
+  const Native = window.Worker;
+  window.Worker = function (url, options) {
+    const script = new URL(url, location.href).href;
+    const source = `(${watch})(${live});\nimportScripts(${JSON.stringify(script)});\n`;
+    const worker = new Native(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })),
+                              options);
+    state.worker = worker;
+    worker.addEventListener('message', (event) => {
+      const m = event.data;
+      if (!m || m.__orbitrel === undefined) return;
+      event.stopImmediatePropagation();
+      if (m.__orbitrel === 'clear') {
+        state.clears.push(m.at - performance.timeOrigin);
+      } else {
+        const answer = state.asked.get(m.id);
+        state.asked.delete(m.id);
+        if (answer) answer(m.answer);
+      }
+    });
+    return worker;
+  };
+  // What the watch in the viewer's worker answers; null without a worker.
+  state.ask = (what, more = {}) => new Promise((resolve) => {
+    if (!state.worker) return resolve(null);
+    const id = state.next++;
+    state.asked.set(id, resolve);
+    state.worker.postMessage({ __orbitrel: what, id, ...more });
+  });
 }
 
 // The page's room for the canvas: 640 by 480 CSS pixels, the native window's size, unless a test
@@ -216,6 +298,21 @@ export async function openPage(browser, url, hash = '', options = {}) {
       problems.push(`console ${message.type()}: ${text}`);
   });
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  // The viewer's worker writes WebGL's complaints to its own log, which Chromium reports apart.
+  page.on('workercreated', (worker) => {
+    let client = null;
+    try {
+      client = worker.client;  // Chromium's DevTools protocol only
+    } catch {
+      return;
+    }
+    if (!client) return;
+    client.on('Log.entryAdded', ({ entry }) => {
+      if (['error', 'warning'].includes(entry.level) || /webgl|gl_/i.test(entry.text))
+        problems.push(`console ${entry.level}: ${entry.text}`);
+    });
+    client.send('Log.enable').catch(() => {});
+  });
   page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
   page.on('response', (response) => {
     if (response.status() >= 400) problems.push(`HTTP ${response.status()}: ${response.url()}`);
@@ -272,12 +369,18 @@ export async function openPage(browser, url, hash = '', options = {}) {
     async note() {
       return page.$eval('#note', (element) => element.textContent);
     },
-    // A character as typed: capitals with Shift held.
+    // A character as typed: capitals with Shift held; done when the viewer has handled it.
     async press(key) {
       const shifted = key !== key.toLowerCase();
       if (shifted) await page.keyboard.down('Shift');
       await page.keyboard.press(key);
       if (shifted) await page.keyboard.up('Shift');
+      await handle.settled();
+    },
+    // Until the viewer's worker has handled what the page sent it so far, and the page what the
+    // worker answered: it handles messages in order, and the watch answers after them.
+    async settled() {
+      await page.evaluate(() => window.__orbitrel.ask('settled'));
     },
     // The canvas as the page shows it, RGBA, in CSS pixels.
     async picture() {
@@ -293,14 +396,11 @@ export async function openPage(browser, url, hash = '', options = {}) {
       const image = PNG.sync.read(Buffer.from(png));
       return { width: image.width, height: image.height, data: image.data };
     },
-    // The canvas's store, RGBA, in device pixels, read from WebGL's drawing buffer (which the page
-    // keeps after each frame), top row first.
+    // The canvas's store, RGBA, in device pixels, read from WebGL's drawing buffer (which the
+    // viewer keeps after each frame), top row first.
     async pixels() {
-      const { width, height, data } = await page.evaluate(() => {
-        const gl = window.__orbitrel.gl;
-        const w = gl.drawingBufferWidth, h = gl.drawingBufferHeight;
-        const rgba = new Uint8Array(w * h * 4);
-        gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+      const { width, height, data } = await page.evaluate(async () => {
+        const { width: w, height: h, rgba } = await window.__orbitrel.ask('pixels');
         let text = '';
         for (let i = 0; i < rgba.length; i += 0x8000)
           text += String.fromCharCode.apply(null, rgba.subarray(i, i + 0x8000));
@@ -315,13 +415,7 @@ export async function openPage(browser, url, hash = '', options = {}) {
     // WebGL keeps an error until it is read; the viewer reads none, so every error since the page
     // loaded is still there.
     async checkGl() {
-      const errors = await page.evaluate(() => {
-        const gl = window.__orbitrel.gl;
-        const found = [];
-        for (let e = gl ? gl.getError() : 0; e && found.length < 8; e = gl.getError())
-          found.push(e);
-        return found;
-      });
+      const errors = (await page.evaluate(() => window.__orbitrel.ask('errors'))) || [];
       for (const e of errors) problems.push(`GL error 0x${e.toString(16)}`);
     },
   };

@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: MIT
+// The page's end of the viewer, which draws in a worker of its own on the canvas the page hands
+// over, so that neither making its WebGL context nor any frame holds up the page. The page reads
+// the address and sends it, passes on keys, sizes and its visibility, and shows what the viewer
+// says: the frame's number, the figure, the link and the command that make the picture, notes.
+// Everything taken from the address reaches the page as text, never as markup.
+'use strict';
+
+var orbitrelViewer = (function () {
+  var KEYS_CAPACITY = 4096;  // the viewer's buffer for the address's keys, with their end
+
+  // Starts the viewer on Module.canvas, and gives Module what the page calls: viewerKey(c),
+  // viewerResize(w, h, ratio), viewerRunning(), viewerStartAgain(), viewerSave(callback). The
+  // page hears of it through Module.onViewerReady, onViewerStopped(stopped), onFrameShown,
+  // onNoWebGL, onLoadFailed (no orbitrel.js) and onAbort(what).
+  function start(Module) {
+    var address = null;   // the parsed hash the figure started from
+    var generation = 0;   // counts the addresses sent, so that a figure of an older one is ignored
+    var latest = null;    // the last address sent, in the viewer's terms
+    var ready = false;
+    var running = false;
+    var stopped = false;
+    var loaded = false;
+    var keeping = [];     // what waits for the address of the frame on the canvas
+    var saving = null;
+    var shown = null;
+    var worker = new Worker('orbitrel.js');
+
+    function post(message, transfer) {
+      worker.postMessage(message, transfer || []);
+    }
+
+    // The address as the viewer reads it. A part the page cannot take gets a note and its
+    // default; with no good seed a fresh one is chosen and written into the address, so that the
+    // address makes the same picture again.
+    function readAddress() {
+      var parsed = orbitrelAddress.parse(window.location.hash);
+      var v = parsed.values;
+      if (v.seed === undefined) {
+        v.seed = crypto.getRandomValues(new Uint32Array(1))[0];
+        parsed.words.seed = String(v.seed);
+        var words = {};
+        orbitrelAddress.words.forEach(function (name) {
+          if (parsed.words[name] !== undefined) words[name] = parsed.words[name];
+        });
+        history.replaceState(null, '', orbitrelAddress.format(words));
+      }
+      var typed = v.keys || '';
+      if (new TextEncoder().encode(typed).length + 1 > KEYS_CAPACITY) {
+        parsed.notes.push('Address part keys: more than ' + (KEYS_CAPACITY - 1) +
+                          ' characters; the page uses no keys.');
+        delete v.keys;
+        typed = '';
+      }
+      address = parsed;
+      generation++;
+      var notes = document.getElementById('address-notes');
+      if (notes) notes.textContent = parsed.notes.join('\n');
+      // A visitor who asks for less motion gets the figure paused at its first frame.
+      var still = window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+      latest = {freq: v.freq || null, seed: v.seed, keys: typed,
+                frames: v.frames === undefined ? -1 : v.frames, still: !!still,
+                generation: generation};
+      return latest;
+    }
+
+    function showText() {
+      if (!shown) return;
+      var show = function (id, text) {
+        var element = document.getElementById(id);
+        if (element && element.textContent !== text) element.textContent = text;
+      };
+      show('frame-number', 'Frame ' + shown.frame);
+      show('figure', 'Frequencies ' + shown.freq.join(', ') + ' \u00b7 seed ' + shown.words.seed);
+      show('command', orbitrelAddress.command(shown.words));
+      var link = document.getElementById('link');
+      var href = location.href.replace(/#.*$/, '') + shown.hash;
+      if (link && link.value !== href) link.value = href;
+      ['freq-x', 'freq-y', 'freq-z'].forEach(function (id, i) {
+        var input = document.getElementById(id);
+        var value = String(shown.freq[i]);
+        if (input && input !== document.activeElement && input.value !== value) input.value = value;
+      });
+    }
+
+    // The picture on the canvas in the tool's words: the frequencies and seed the viewer gives
+    // (the address's own frequencies where it gave good ones and the viewer none), with the keys
+    // and frames that lead from them to this frame. keep: the address becomes the picture's too.
+    function showFigure(figure, keep) {
+      if (figure.generation !== generation) return;
+      var values = address.values;
+      var words = {};
+      if (figure.wordsFreq) words.freq = figure.wordsFreq.join(',');
+      else if (values.freq) words.freq = values.freq.join(',');
+      words.seed = String(figure.seed);
+      if (figure.keys !== '') words.keys = figure.keys;
+      words.frames = String(figure.frames);
+      shown = {freq: figure.freq, words: words, frame: figure.frame,
+               hash: orbitrelAddress.format(words)};
+      if (keep && location.hash !== shown.hash) history.replaceState(null, '', shown.hash);
+      showText();
+    }
+
+    // The address of the frame on the canvas, then then().
+    function keepAddress(then) {
+      keeping.push(then);
+      post({keep: true});
+    }
+
+    worker.onmessage = function (event) {
+      var m = event.data;
+      if (m.loaded) loaded = true;
+      if (m.running !== undefined && m.running !== running) {
+        running = m.running;
+        if (Module.onRunningChanged) Module.onRunningChanged();
+      }
+      if (m.title !== undefined) document.title = m.title;
+      if (m.note !== undefined) document.getElementById('note').textContent = m.note;
+      if (m.figure) {
+        showFigure(m.figure, m.keep);
+        if (m.keep) keeping.splice(0).forEach(function (then) { if (then) then(); });
+      }
+      if (m.stopped !== undefined) {
+        stopped = m.stopped;
+        if (Module.onViewerStopped) Module.onViewerStopped(m.stopped);
+      }
+      if (m.ready) {
+        ready = true;
+        if (Module.onViewerReady) Module.onViewerReady();
+      }
+      if (m.shown !== undefined && Module.onFrameShown) Module.onFrameShown();
+      if (m.saved && saving) saving(m.saved);
+      if (m.refused && Module.onNoWebGL) Module.onNoWebGL();
+      if (m.abort !== undefined && Module.onAbort) Module.onAbort(m.abort);
+    };
+    worker.onerror = function (event) {
+      if (!loaded) {
+        event.preventDefault();
+        if (Module.onLoadFailed) Module.onLoadFailed();
+      }
+    };
+
+    // A key for the viewer. An a pauses or resumes, which the page shows at once.
+    function key(code) {
+      if (!ready) return;
+      post({key: code});
+      if (code === 97 && !stopped) {
+        running = !running;
+        if (Module.onRunningChanged) Module.onRunningChanged();
+      }
+    }
+    Module.viewerKey = function (character) {
+      key(character.charCodeAt(0));
+    };
+    Module.viewerResize = function (width, height, pixelRatio) {
+      post({resize: [width, height, pixelRatio]});
+    };
+    Module.viewerRunning = function () {
+      return running;
+    };
+    Module.viewerSave = function (callback) {
+      saving = callback;
+      post({save: true});
+    };
+
+    // Start again: the address's own figure, its frequencies and seed, from frame 0.
+    var ownFigure = function (freq) {
+      var values = address.values;
+      var words = {seed: String(values.seed)};
+      if (freq) words.freq = freq;
+      else if (values.freq) words.freq = values.freq.join(',');
+      return orbitrelAddress.format(words);
+    };
+    Module.viewerStartAgain = function () {
+      history.replaceState(null, '', ownFigure());
+      post({startAgain: true, address: readAddress()});
+    };
+    // The frequency inputs start the figure anew with their frequencies, through the address.
+    var form = document.getElementById('frequencies');
+    if (form) form.addEventListener('submit', function (event) {
+      event.preventDefault();
+      var freq = ['freq-x', 'freq-y', 'freq-z'].map(function (id) {
+        return document.getElementById(id).value.trim();
+      }).join(',');
+      var parsed = orbitrelAddress.parse('#freq=' + encodeURIComponent(freq));
+      var notes = document.getElementById('address-notes');
+      if (parsed.notes.length) {
+        if (notes) notes.textContent = parsed.notes.join('\n').replace(/^Address part /, '');
+        return;
+      }
+      history.replaceState(null, '', ownFigure(freq));
+      post({startAgain: true, address: readAddress()});
+    });
+
+    // Hands each typed character to the viewer. The key's text is what a native GLUT reports
+    // (not the key code, which loses the case under Caps Lock and gives 2 for @); where that text
+    // lies outside Latin-1 (the A key on a Cyrillic layout types ф), the physical key stands in:
+    // the letter or digit printed on it on a US keyboard.
+    window.addEventListener('keydown', function (event) {
+      if (event.ctrlKey || event.altKey || event.metaKey || event.key.length != 1) return;
+      var target = event.target;
+      // Typing into the page's own text fields is no key of the viewer's; space presses a
+      // focused button.
+      if (target && (target.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName)))
+        return;
+      if (target && target.tagName == 'BUTTON' && event.key == ' ') return;
+      if (!ready) return;
+      var code = event.key.charCodeAt(0);
+      if (code > 255) {
+        var physical = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(event.code || '');
+        if (!physical) return;
+        code = physical[1]
+          ? (event.shiftKey ? physical[1] : physical[1].toLowerCase()).charCodeAt(0)
+          : physical[2].charCodeAt(0);
+      }
+      event.preventDefault();
+      key(code);
+    }, true);
+    window.addEventListener('hashchange', function () {
+      post({apply: true, address: readAddress()});
+    });
+    // Hidden, the viewer draws nothing and the address keeps the frame on the canvas.
+    document.addEventListener('visibilitychange', function () {
+      post({hidden: document.hidden});
+    });
+    window.addEventListener('pagehide', function () { post({keep: true}); });
+    var copy = document.getElementById('copy-link');
+    if (copy && navigator.share) copy.textContent = 'Share';
+    if (copy) copy.addEventListener('click', function () {
+      var done = document.getElementById('copy-state');
+      var say = function (text) { if (done) done.textContent = text; };
+      keepAddress(function () {
+        var href = window.location.href;
+        // A phone's share sheet where the browser has one; the clipboard otherwise.
+        if (navigator.share) {
+          navigator.share({title: document.title, url: href}).then(function () { say('Shared.'); },
+                                                                 function () { say(''); });
+          return;
+        }
+        var fallback = function () {
+          var link = document.getElementById('link');
+          if (!link) return say('Copy the address from the bar above.');
+          link.value = href;
+          link.select();
+          say(document.execCommand('copy') ? 'Copied.' : 'Select the link and copy it.');
+        };
+        if (navigator.clipboard && navigator.clipboard.writeText)
+          navigator.clipboard.writeText(href).then(function () { say('Copied.'); }, fallback);
+        else
+          fallback();
+      });
+    });
+
+    // The canvas, the WebAssembly and the address go to the worker together; a missing or
+    // broken orbitrel.wasm is the page's to report.
+    var canvas = Module.canvas.transferControlToOffscreen();
+    readAddress();
+    fetch('orbitrel.wasm').then(function (response) {
+      if (!response.ok) throw new Error('orbitrel.wasm: HTTP ' + response.status);
+      return response.arrayBuffer();
+    }).then(function (wasm) {
+      post({start: {canvas: canvas, wasm: wasm, hidden: document.hidden}, address: latest},
+           [canvas, wasm]);
+    }, function (error) {
+      if (Module.onAbort) Module.onAbort('wasm ' + error);
+    });
+  }
+
+  return {start: start};
+})();
