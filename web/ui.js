@@ -191,7 +191,8 @@
     if (event.touches.length < 2) pinch = 0;
   }, { passive: true });
 
-  var Module = {
+  // The page's entry to the viewer (bridge.js fills in what the page calls), as the buttons use it.
+  var Module = window.Module = {
     canvas: canvas,
     // The viewer is ready to draw: the canvas takes its place, and the frame loop starts.
     onViewerReady: function () {

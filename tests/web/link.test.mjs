@@ -29,13 +29,18 @@ const wheel = (deltaY) => async (page) => {
 // leaves one out because the link would no longer hold its keys; then zooms in, each of which
 // adds a z, up to the last character the link holds.
 const untilTheLinkIsFull = async (page) => {
-  const full = await page.page.evaluate(() => {
+  // Each key is answered by the viewer's worker before the next.
+  const full = await page.page.evaluate(async () => {
+    const key = (character) => {
+      Module.viewerKey(character);
+      return window.__orbitrel.ask('settled');
+    };
     const note = () => document.getElementById('note').textContent;
     const written = () => (new URLSearchParams(location.hash.slice(1)).get('keys') ?? '').length;
     let left = '';
     for (let i = 0; i < 5000 && !left; i++) {
-      for (const key of 'r ') {
-        Module.viewerKey(key);
+      for (const character of 'r ') {
+        await key(character);
         if (/left out/.test(note())) {
           left = note();
           break;
@@ -44,7 +49,7 @@ const untilTheLinkIsFull = async (page) => {
     }
     const zooms = [written()];
     for (let i = 0; i < 30; i++) {
-      Module.viewerKey('z');
+      await key('z');
       if (written() === zooms.at(-1)) break;
       zooms.push(written());
     }
