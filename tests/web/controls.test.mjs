@@ -68,9 +68,21 @@ test('Start again shows the link\'s own figure from frame 0, after q too', async
 });
 
 test('a device that asks for less motion opens paused at the first frame', async () => {
-  const page = await s.open('#seed=4', {
-    before: (p) => p.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]),
-  });
+  // Firefox takes the wish from its preferences, at the start; Chromium from the driver.
+  const own = web.FIREFOX ? await web.launchBrowser({ prefs: { 'ui.prefersReducedMotion': 1 } })
+                          : null;
+  try {
+    await opensPaused(own
+      ? await web.openPage(own.browser, s.url, '#seed=4')
+      : await s.open('#seed=4', {
+        before: (p) => p.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]),
+      }));
+  } finally {
+    await own?.close();
+  }
+});
+
+async function opensPaused(page) {
   await page.waitForPause();
   assert.equal(await page.shownFrame(), 0);
   await page.pageTimePasses(200);
@@ -80,7 +92,7 @@ test('a device that asks for less motion opens paused at the first frame', async
   await page.press('a');
   await page.waitForFrame(3);
   assert.deepEqual(await web.problemsOf(page), []);
-});
+}
 
 test('Share where the browser offers a share sheet, Copy link otherwise; each control named, ' +
      'at least 44 pixels', async () => {
