@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+// The link's words against the viewer itself: after random runs of frames, r presses, views and
+// zoom keys, the words, typed into a fresh viewer as orbitrel-export types them, must give the
+// same figure time to the bit, the same frequencies, generator state, view and projection, and
+// keys that the link can hold.
+#include "history.h"
+#include "figure.h"
+#include "keyboard.h"
+#include "support/glrecorder.h"
+#include "window.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+// The projection as the page's layer would hold it, in floats: the last projection call's
+// arguments, each rounded to float as the layer's matrices are.
+extern "C" void layerGetMatrix(GLenum, GLfloat* out) {
+    for (int i = 0; i < 16; i++) out[i] = 0;
+    for (auto call = glCalls.rbegin(); call != glCalls.rend(); ++call)
+        if (call->name == "gluPerspective" || call->name == "glOrtho") {
+            out[0] = call->name == "glOrtho" ? 1.0f : 2.0f;
+            for (size_t i = 0; i < call->args.size(); i++) out[1 + i] = GLfloat(call->args[i]);
+            return;
+        }
+}
+
+namespace {
+
+struct Figure {
+    double time, freq[3];
+    uint32_t state;
+    bool perspective;
+    GLfloat projection[16];
+};
+
+Figure figureNow(double time) {
+    clearGlCalls();
+    setProjection(zoom);
+    Figure f{time, {freqX, freqY, freqZ}, randomizer.state, perspectiveView, {}};
+    layerGetMatrix(GL_PROJECTION_MATRIX, f.projection);
+    return f;
+}
+
+void start(const double (&freq)[3], uint32_t seed) {
+    freqX = freq[0];
+    freqY = freq[1];
+    freqZ = freq[2];
+    figureTime = 0;
+    zoom = 1.0;
+    perspectiveView = true;
+    animating = true;
+    randomizer.setSeed(seed);
+    setProjection(zoom);
+    historyClear();
+}
+
+// The words typed as the export tool types them: the frequencies, the seed, each key or count
+// of frames, then frames=N, after which the figure is drawn at the figure's time.
+Figure replay(const LinkWords& words, const double (&startFreq)[3]) {
+    start(words.freqGiven ? words.freq : startFreq, words.seed);
+    const std::string& keys = words.keys;
+    for (size_t i = 0; i < keys.size(); i++) {
+        if (keys[i] == ' ') {
+            advanceFrames(1);
+        } else if (keys[i] == '(') {
+            const size_t close = keys.find(')', i);
+            EXPECT_NE(close, std::string::npos) << keys;
+            const uint64_t count = std::stoull(keys.substr(i + 1, close - i - 1));
+            EXPECT_LE(count, kMostFrames);
+            advanceFrames(count);
+            i = close;
+        } else {
+            EXPECT_NE(std::string("23zZr").find(keys[i]), std::string::npos) << keys;
+            keyboard(static_cast<unsigned char>(keys[i]), 0, 0);
+        }
+    }
+    EXPECT_LE(words.frames, kMostFrames);
+    advanceFrames(words.frames);
+    return figureNow(figureTime);
+}
+
+void expectSame(const Figure& shown, const Figure& made, const std::string& what) {
+    EXPECT_EQ(std::memcmp(&shown.time, &made.time, sizeof shown.time), 0)
+        << what << ": time " << shown.time << " against " << made.time;
+    for (int i = 0; i < 3; i++) EXPECT_EQ(shown.freq[i], made.freq[i]) << what;
+    EXPECT_EQ(shown.state, made.state) << what;
+    EXPECT_EQ(shown.perspective, made.perspective) << what;
+    EXPECT_EQ(std::memcmp(shown.projection, made.projection, sizeof shown.projection), 0) << what;
+}
+
+// A random visit: runs of frames (mostly short, now and then long), r presses, views and zoom
+// keys, with the frame on the canvas or the one to come; keys through the page's own refusal.
+TEST(HistoryTest, WordsMakeTheFigureOfRandomVisits) {
+    std::mt19937 random(27);
+    const double defaults[3] = {5, 3, 7};
+    int leftOut = 0;
+    for (int trial = 0; trial < 3000; trial++) {
+        const bool own = random() % 2;
+        const double startFreq[3] = {own ? double(1 + random() % 99) : 5,
+                                     own ? double(1 + random() % 99) : 3,
+                                     own ? double(1 + random() % 99) : 7};
+        start(own ? startFreq : defaults, static_cast<uint32_t>(random()));
+        const bool frameShown = random() % 2;
+        // Now and then a visit long enough to fill the link.
+        const int events = trial % 300 == 0 ? 6000 : 1 + int(random() % 40);
+        double shownTime = 0;
+        bool drawn = false;
+        for (int e = 0; e < events; e++) {
+            const unsigned kind = random() % 10;
+            if (kind < 4) {
+                const uint64_t frames = random() % 8 == 0 ? 1 + random() % 1000 : 1 + random() % 3;
+                advanceFrames(frames - 1);
+                shownTime = figureTime;
+                advanceFrames(1);
+                historyFrames(frames);
+                drawn = true;
+            } else {
+                const char key = "rrr23zZ"[random() % 7];
+                const Figure before = figureNow(figureTime);
+                if (!historyTryKey(static_cast<unsigned char>(key), frameShown && drawn)) {
+                    expectSame(before, figureNow(figureTime), "a key left out changes nothing");
+                    leftOut++;
+                }
+            }
+        }
+        const bool shown = frameShown && drawn;
+        const Figure canvas = figureNow(shown ? shownTime : figureTime);
+        const LinkWords words = historyWords(shown);
+        const std::string what = "trial " + std::to_string(trial) + ": keys '" +
+                                 words.keys.substr(0, 120) + "' (" +
+                                 std::to_string(words.keys.size()) + " characters), frames " +
+                                 std::to_string(words.frames);
+        EXPECT_LE(words.keys.size(), kMostKeys) << what;
+        expectSame(canvas, replay(words, own ? startFreq : defaults), what);
+        if (HasFailure()) return;
+    }
+    EXPECT_GT(leftOut, 0) << "no visit filled the link";
+}
+
+}  // namespace
