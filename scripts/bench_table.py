@@ -466,9 +466,11 @@ def web_section(results, out, missed):
         "protocol's `Emulation.setCPUThrottlingRate`: 4 and 6 stand for phones), the median of "
         f"{web.get('runs', 1)} runs taken in turn. A frame starts at its clear; the draws are "
         "WebGL's draw calls between two clears (at ratio 3 every line is wider than a pixel, so "
-        "the whole frame is one draw of triangles); busy is the main thread's share of the wall "
-        "time "
-        "(the protocol's TaskDuration per second). Goals: at 1x at least "
+        "the whole frame is one draw of triangles); busy is the page's main thread's share of the "
+        "wall time (the protocol's TaskDuration per second). The viewer draws in a worker of the "
+        "page, which the busy share leaves out; its column is the share of the wall time that the "
+        "worker's timers take, where the frames are drawn (the protocol's throttling slows only "
+        "the main thread). Goals: at 1x at least "
         f"{WEB_FPS_AT_1X:g} frames a second, none closer than 20 ms, busy at most "
         f"{WEB_BUSY[1]:g}; at 4x busy at most {WEB_BUSY[4]:g}.")
     if web.get("load"):
@@ -477,9 +479,9 @@ def web_section(results, out, missed):
             f"{max(web['load']):.0f} on {web.get('cpus', '?')} CPUs. The page's timers share "
             "the CPUs with everything else, so a loaded machine shows in the gaps.")
     out("")
-    out("| CPU | Frames a second | Busy | Mean gap, ms | Median | 99th percentile | Shortest "
-        "| Draws a frame | Goal |")
-    out("|---:|---:|---:|---:|---:|---:|---:|---:|---|")
+    out("| CPU | Frames a second | Busy | Worker | Mean gap, ms | Median | 99th percentile "
+        "| Shortest | Draws a frame | Goal |")
+    out("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")
     for row in web["rates"]:
         goals = []
         busy = row.get("busy")
@@ -497,7 +499,10 @@ def web_section(results, out, missed):
                 missed.append((f"page busy share at {row['rate']}x", f"{WEB_BUSY[row['rate']]:g}",
                                busy / WEB_BUSY[row["rate"]], 1.0, None, None))
         shown_busy = f"{busy:.3f}" if busy is not None else "–"
-        out(f"| {row['rate']}x | {row['fps']:.1f} | {shown_busy} | {row['meanGap']:.3f} "
+        worker = row.get("workerBusy")
+        shown_worker = f"{worker:.3f}" if worker is not None else "–"
+        out(f"| {row['rate']}x | {row['fps']:.1f} | {shown_busy} | {shown_worker} "
+            f"| {row['meanGap']:.3f} "
             f"| {row['medianGap']:.3f} | {row['p99Gap']:.3f} | {row['minGap']:.3f} "
             f"| {row['drawsPerFrame']} | {'; '.join(goals)} |")
     lighthouse = web.get("lighthouse")
@@ -523,7 +528,11 @@ def web_section(results, out, missed):
     out("")
     out("The loop sets the next frame's timer, a period ahead, just before each frame's clear, "
         "and draws when it fires, never before: timers fire late, so the frames come a little "
-        "less often than 50 a second, and nothing spins. A hidden page draws nothing.")
+        "less often than 50 a second, and nothing spins. A hidden page draws nothing. The "
+        "viewer's worker makes the WebGL context (with SwiftShader about a second of a slowed "
+        "CPU, which Lighthouse counted as blocking while the page made it) and draws every "
+        "frame; the page's own thread lays out the text beside the canvas four times a second "
+        "while the figure moves.")
     out("")
 
 
