@@ -336,19 +336,34 @@ PROBE_ROWS = [("dot", "vector/dot", "glm"), ("cross", "vector/cross", "glm"),
 
 # Why the probe misses a goal where the benchmark's reason does not say it all: the floor.
 PROBE_FLOORS = {
-    "dot": "under -march=native glm's float sums vectorise across the loop's iterations; ours "
-           "is a sum of exact products in double rounded once to float. Under GCC the rounding "
-           "is the conversion instruction itself, which the optimizer cannot merge with a "
-           "caller's widening back to double; GCC 12's vectorizer does merge the plain form's "
-           "(the plain cross product vectorises, but a g++ -O2 caller widening its result got "
-           "65,535 of 65,536 x components unrounded). Under clang the plain double form, which "
-           "its vectorizer leaves scalar. No exact form found vectorises under GCC 12 or clang "
-           "14: each value needs its widenings to double, the products and sums in double and "
-           "one rounding that stays a float",
-    "cross": "as for dot: three double differences a value, each rounded once to float, "
-             "where glm's float products vectorise across iterations under -march=native",
-    "rotation": "sine and cosine in double, rounded to float exactly as the runtime's; the "
-                "axis normalized with the double length",
+    "dot": "a sum of exact products in double rounded once to float. Under GCC with AVX the "
+           "rounding passes the float's bits through the library's mask of all ones, which no "
+           "caller's optimizer can fold, and the caller's loop vectorises (a plain rounding "
+           "there is folded with a widening back to double by GCC 12's basic-block vectorizer: "
+           "80,122 of 100,000 pairs in the exactness check); so an exact form that vectorises "
+           "exists under GCC 12, and under clang 14 the plain form vectorises and keeps its "
+           "rounding. Without AVX GCC keeps the packed form, whose four conversions a value "
+           "(three packed widenings, one rounding) bound it, where glm's float sum needs none "
+           "and vectorises with 8-byte vectors; the masked form, which SSE2's vectorizer "
+           "leaves scalar, was slower there (g++ -O3 1.21 ns against 1.08). Under clang++ "
+           "-march=native both vectorise: glm's float sums 16 values to a 512-bit register, "
+           "ours 8 in double, each value with its six widenings and its rounding on top; no "
+           "exact form sums in double in more lanes or without the conversions",
+    "cross": "as for dot: three double differences a value, each rounded once to float; with "
+             "AVX, under GCC through the mask, they vectorise across the caller's loop. "
+             "Without AVX the packed form's five conversions (three packed widenings, x and y "
+             "rounded together, z alone) bound it at about 1.4 ns in every GCC column, and "
+             "glm's float code is faster at -O2 than at -O3 (0.88 ns against 1.10), which "
+             "sets the -O2 ratio; the masked form was slower there (1.77 at -O2)",
+    "rotation": "sine and cosine in double, rounded to float exactly as the runtime's (the fast "
+                "path's reduction and polynomials, a chain of about 60 cycles a call), and the "
+                "axis normalized with the double length (a square root and a division on a "
+                "chain of about 50); the rows of Rodrigues' form in registers. Under "
+                "-march=native glm's inline float code gains fused multiply-adds and AVX, "
+                "while ours runs the library's generic code behind the call, where the "
+                "caller's flags choose only the store; the shared library's call goes through "
+                "the PLT. A sine and cosine side by side in one register, 8 instructions "
+                "fewer, was slower: its chain of dependent steps is longer",
 }
 
 
