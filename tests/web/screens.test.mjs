@@ -350,22 +350,28 @@ test('without JavaScript the page says it needs it, and shows no canvas', async 
   assert.deepEqual(seen.shown, [], 'no buttons, link or command without the viewer');
 });
 
-test('without its WebAssembly the page says which file is missing, in its own words', async () => {
-  const page = await s.open(FIGURE, {
-    before: async (p) => {
-      await p.setRequestInterception(true);
-      p.on('request', (request) => {
-        if (request.url().endsWith('/orbitrel.wasm')) request.respond({ status: 404, body: '' });
-        else request.continue();
-      });
-    },
-  });
-  await page.page.waitForFunction(() => document.getElementById('stage').className === 'refused');
-  const seen = await refusal(page);
-  assert.match(seen.state, /^The viewer's WebAssembly orbitrel\.wasm could not be loaded\. The page is served as a folder/);
-  assert.doesNotMatch(seen.state, /ASSERTIONS|Aborted/);
-  assert.ok(seen.hidden, 'the controls are hidden');
-  assert.equal(await page.frames(), 0);
+test('without its WebAssembly or its worker\'s script the page says which file is missing, in its own words', async () => {
+  for (const [file, says] of [
+    ['orbitrel.wasm', /^The viewer's WebAssembly orbitrel\.wasm could not be loaded\. The page is served as a folder/],
+    ['orbitrel.js', /^The viewer's script orbitrel\.js could not be loaded\. The page is served as a folder/],
+  ]) {
+    const page = await s.open(FIGURE, {
+      before: async (p) => {
+        await p.setRequestInterception(true);
+        p.on('request', (request) => {
+          if (request.url().endsWith(`/${file}`)) request.respond({ status: 404, body: '' });
+          else request.continue();
+        });
+      },
+    });
+    await page.page.waitForFunction(() => document.getElementById('stage').className === 'refused');
+    const seen = await refusal(page);
+    assert.match(seen.state, says);
+    assert.doesNotMatch(seen.state, /ASSERTIONS|Aborted/);
+    assert.ok(seen.hidden, `the controls are hidden without ${file}`);
+    assert.equal(await page.frames(), 0);
+    await page.page.close();
+  }
 });
 
 test('the page names itself and its parts, and takes keys by their place on any layout',
