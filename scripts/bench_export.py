@@ -8,12 +8,14 @@ For each size, side by side in one run: every movie format through the whole too
 tool drawing and reading back the same frames and dropping them (ORBITREL_EXPORT_PIPELINE=
 discard); E, the format's writer alone fed the same frames from memory. The floor is
 max(R2, E), the ratio the tool's time over it. Then WebP against GIF at a large size and at
-many frames. Each figure is the fastest of a few runs taken in turn, whole processes timed
-from outside. Prints the section and its missed goals; writes the section to RESULTS/export.md
+many frames. Each figure is the median of a few runs taken in turn, whole processes timed
+from outside: on a shared machine the fastest of each row would be each row's own luckiest
+moment, and a ratio of two such would move with the luck rather than with the tool. Prints the section and its missed goals; writes the section to RESULTS/export.md
 and the missed goals, one a line, to RESULTS/export-missed.txt, for bench_table.py.
 """
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -43,7 +45,7 @@ def main():
     quick = "--quick" in sys.argv[3:]
     tool = os.path.join(build, "tools", "orbitrel-export")
     encode = os.path.join(build, "tools", "orbitrel_export_encode")
-    repetitions = 1 if quick else 3
+    repetitions = 1 if quick else 5
     sizes = SIZES[:1] if quick else SIZES
     long_counts = LONG_COUNTS[:1] if quick else LONG_COUNTS
     os.makedirs(results, exist_ok=True)
@@ -60,25 +62,28 @@ def main():
             frames = os.path.join(scratch, "frames")
             os.makedirs(frames)
             timed([tool] + common + [os.path.join(frames, "%d.ppm")], plain)
-            best = {}
+            runs = {}
 
             def keep(key, seconds):
-                best[key] = min(best.get(key, float("inf")), seconds)
+                runs.setdefault(key, []).append(seconds)
 
             for _ in range(repetitions):
                 # In turn, so that a slow moment of the machine falls on different rows.
                 keep("R2", timed([tool] + common + [os.path.join(scratch, "r2.gif")], discard)[0])
+                one = ["--seed", "1", "--size", size, "--count", "1"]
+                keep("R1", timed([tool] + one + [os.path.join(scratch, "r1.gif")], discard)[0])
                 for f in FORMATS:
                     out = os.path.join(scratch, "out." + f)
                     keep(("tool", f), timed([tool] + common + [out], plain)[0])
                     _, printed = timed([encode, f, frames, str(count), out], plain)
                     keep(("E", f), float(printed))
             shutil.rmtree(frames)
+            best = {key: statistics.median(seconds) for key, seconds in runs.items()}
             for f in FORMATS:
                 floor = max(best["R2"], best[("E", f)])
                 ratio = best[("tool", f)] / floor
-                rows.append((f, size, count, best[("tool", f)], best["R2"], best[("E", f)], floor,
-                             ratio))
+                rows.append((f, size, count, best[("tool", f)], best["R2"], best["R1"],
+                             best[("E", f)], floor, ratio))
                 verdicts.append((f"{f} {size}", ratio, FLOOR_BOUND))
 
         print(f"bench: WebP against GIF at {sizes[-1][0] if quick else '1280x960'} and "
@@ -87,12 +92,13 @@ def main():
         large = ("640x480", 294) if quick else ("1280x960", 294)
         for size, count in [large] + [(LONG_SIZE, n) for n in long_counts]:
             common = ["--seed", "1", "--size", size, "--count", str(count)]
-            best = {}
+            times = {}
             runs = repetitions if count <= 1000 else 1
             for _ in range(runs):
                 for f in ("gif", "webp"):
                     t = timed([tool] + common + [os.path.join(scratch, "long." + f)], plain)[0]
-                    best[f] = min(best.get(f, float("inf")), t)
+                    times.setdefault(f, []).append(t)
+            best = {f: statistics.median(seconds) for f, seconds in times.items()}
             ratio = best["webp"] / best["gif"]
             against.append((size, count, best["gif"], best["webp"], ratio, runs))
             if (size, count) == large or count == max(long_counts):
@@ -108,21 +114,25 @@ def main():
     out("## orbitrel-export against its floors")
     out("")
     out(f"{cores} cores ({usable} usable by this run), the tool's release build, whole processes "
-        f"timed from outside, each the fastest of {repetitions} runs taken in turn"
+        f"timed from outside, each the median of {repetitions} runs taken in turn"
         f"{' (quick run)' if quick else ''}. R2 is the tool drawing and reading back the same "
-        "frames and dropping them, its start-up included; E is the format's writer alone, fed the "
+        "frames and dropping them, its start-up included; R1 the same for one frame, the start-up "
+        "before the first frame and the end after it; E is the format's writer alone, fed the "
         "frames from memory. The floor is max(R2, E): the tool draws on one thread and encodes "
-        "on another, so at best it takes the longer of the two. "
+        "on another, so at best it takes the longer of the two. Since no frame reaches the "
+        "encoder before it is drawn, where E is the longer the tool cannot end sooner than "
+        "about R1 + E less the encoder's own start-up, which passes during the tool's; the "
+        "floor does not count that. "
         f"Goal: every ratio at most {FLOOR_BOUND:g}. The machine's load average was "
         f"{loads[0]:.0f} as the run began and {loads[1]:.0f} as it ended: where the tool's drawing "
         "and the encoder together want more processors than the machine has free, they take "
         "turns instead of overlapping, and the ratio grows towards (R2 + E) / max(R2, E).")
     out("")
-    out("| Format | Size | Frames | Time | R2 | E | Floor | Ratio |")
-    out("|---|---|---:|---:|---:|---:|---:|---:|")
-    for f, size, count, t, r2, e, floor, ratio in rows:
-        out(f"| {f} | {size} | {count} | {t:.2f} s | {r2:.2f} s | {e:.2f} s | {floor:.2f} s "
-            f"| {ratio:.2f} |")
+    out("| Format | Size | Frames | Time | R2 | R1 | E | Floor | Ratio |")
+    out("|---|---|---:|---:|---:|---:|---:|---:|---:|")
+    for f, size, count, t, r2, r1, e, floor, ratio in rows:
+        out(f"| {f} | {size} | {count} | {t:.2f} s | {r2:.2f} s | {r1:.2f} s | {e:.2f} s "
+            f"| {floor:.2f} s | {ratio:.2f} |")
     out("")
     out("WebP against GIF, the whole tool each; cost per frame should not grow with the length. "
         f"Goal: WebP at most {WEBP_GIF_BOUND:g} times GIF's time at 1280x960 and at 40,000 frames.")
