@@ -3,9 +3,11 @@
 // with no drawing and no read-back before it. Prints the seconds from opening the movie to
 // its completion.
 //
-//     orbitrel_export_encode FORMAT FOLDER COUNT OUTPUT
+//     orbitrel_export_encode FORMAT FOLDER COUNT OUTPUT [--after-go]
 //
-// FOLDER holds COUNT binary PPM frames named 0.ppm, 1.ppm, ... of one size.
+// FOLDER holds COUNT binary PPM frames named 0.ppm, 1.ppm, ... of one size. With --after-go it
+// prints "ready" once the frames are in memory and starts at the first line on its standard
+// input, so that another process can be started beside it at the same moment.
 #include "cleanup.h"
 #include "options.h"
 #include "writers.h"
@@ -36,8 +38,10 @@ bool readPpm(const std::string& path, Picture& picture) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: orbitrel_export_encode FORMAT FOLDER COUNT OUTPUT\n");
+    const bool afterGo = argc == 6 && std::string(argv[5]) == "--after-go";
+    if (argc != 5 && !afterGo) {
+        std::fprintf(stderr,
+                     "usage: orbitrel_export_encode FORMAT FOLDER COUNT OUTPUT [--after-go]\n");
         return 2;
     }
     const std::string name = argv[1];
@@ -56,6 +60,12 @@ int main(int argc, char** argv) {
     if (!out) {
         std::perror(argv[4]);
         return 1;
+    }
+    if (afterGo) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin)) return 1;
     }
     const auto start = std::chrono::steady_clock::now();
     std::string error;

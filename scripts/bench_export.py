@@ -40,6 +40,28 @@ def timed(argv, env=None):
     return took, done.stdout.decode()
 
 
+def side_by_side(drawing, encoding, discard, plain):
+    """Seconds from starting R2's run and E's encoding at one moment until both have ended: the
+    two overlapping as well as two processes of this machine can at its present load."""
+    encoder = subprocess.Popen(encoding + ["--after-go"], env=plain, stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if encoder.stdout.readline() != b"ready\n":
+        sys.exit(f"bench_export: not ready: {' '.join(encoding)}")
+    start = time.monotonic()
+    drawer = subprocess.Popen(drawing, env=discard, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE)
+    encoder.stdin.write(b"go\n")
+    encoder.stdin.flush()
+    _, drawn = drawer.communicate()
+    _, encoded = encoder.communicate()
+    took = time.monotonic() - start
+    for process, argv, err in ((drawer, drawing, drawn), (encoder, encoding, encoded)):
+        if process.returncode != 0:
+            sys.exit(f"bench_export: failed ({process.returncode}): {' '.join(argv)}\n"
+                     f"{err.decode(errors='replace')}")
+    return took
+
+
 def main():
     build, results = sys.argv[1], sys.argv[2]
     quick = "--quick" in sys.argv[3:]
@@ -77,13 +99,16 @@ def main():
                     keep(("tool", f), timed([tool] + common + [out], plain)[0])
                     _, printed = timed([encode, f, frames, str(count), out], plain)
                     keep(("E", f), float(printed))
+                    keep(("both", f),
+                         side_by_side([tool] + common + [os.path.join(scratch, "r2.gif")],
+                                      [encode, f, frames, str(count), out], discard, plain))
             shutil.rmtree(frames)
             best = {key: statistics.median(seconds) for key, seconds in runs.items()}
             for f in FORMATS:
                 floor = max(best["R2"], best[("E", f)])
                 ratio = best[("tool", f)] / floor
                 rows.append((f, size, count, best[("tool", f)], best["R2"], best["R1"],
-                             best[("E", f)], floor, ratio))
+                             best[("E", f)], floor, ratio, best[("both", f)]))
                 verdicts.append((f"{f} {size}", ratio, FLOOR_BOUND))
 
         print(f"bench: WebP against GIF at {sizes[-1][0] if quick else '1280x960'} and "
@@ -122,17 +147,20 @@ def main():
         "on another, so at best it takes the longer of the two. Since no frame reaches the "
         "encoder before it is drawn, where E is the longer the tool cannot end sooner than "
         "about R1 + E less the encoder's own start-up, which passes during the tool's; the "
-        "floor does not count that. "
+        "floor does not count that. Side by side is R2's run and E's encoding started at one "
+        "moment as two processes, until both have ended: what overlapping the two can give on "
+        "this machine at its load, where the floor assumes the processors to be free. "
         f"Goal: every ratio at most {FLOOR_BOUND:g}. The machine's load average was "
         f"{loads[0]:.0f} as the run began and {loads[1]:.0f} as it ended: where the tool's drawing "
         "and the encoder together want more processors than the machine has free, they take "
         "turns instead of overlapping, and the ratio grows towards (R2 + E) / max(R2, E).")
     out("")
-    out("| Format | Size | Frames | Time | R2 | R1 | E | Floor | Ratio |")
-    out("|---|---|---:|---:|---:|---:|---:|---:|---:|")
-    for f, size, count, t, r2, r1, e, floor, ratio in rows:
+    out("| Format | Size | Frames | Time | R2 | R1 | E | Floor | Ratio | Side by side "
+        "| Time / side by side |")
+    out("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for f, size, count, t, r2, r1, e, floor, ratio, both in rows:
         out(f"| {f} | {size} | {count} | {t:.2f} s | {r2:.2f} s | {r1:.2f} s | {e:.2f} s "
-            f"| {floor:.2f} s | {ratio:.2f} |")
+            f"| {floor:.2f} s | {ratio:.2f} | {both:.2f} s | {t / both:.2f} |")
     out("")
     out("WebP against GIF, the whole tool each; cost per frame should not grow with the length. "
         f"Goal: WebP at most {WEBP_GIF_BOUND:g} times GIF's time at 1280x960 and at 40,000 frames.")
