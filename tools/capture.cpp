@@ -5,7 +5,6 @@
 #include <gl2ps.h>
 
 #include <cstring>
-#include <string>
 
 extern "C" {
 void __real_glutSwapBuffers();
@@ -48,24 +47,6 @@ void setLineWidthUnscaled(float width) {
     gl2psLineWidth(width);
 }
 
-namespace {
-
-/// Whether GL puts the top row first as it reads the pixels back (GL_MESA_pack_invert), which
-/// spares a copy of the frame to turn it over.
-bool readsTopRowFirst() {
-    static const bool has = [] {
-        const char* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-        const std::string name = "GL_MESA_pack_invert";
-        for (const char* p = all; p && (p = std::strstr(p, name.c_str())); p += name.size())
-            if ((p == all || p[-1] == ' ') && (p[name.size()] == ' ' || p[name.size()] == 0))
-                return true;
-        return false;
-    }();
-    return has;
-}
-
-}  // namespace
-
 // Reading back through pixel buffer objects, two of them by turns so that one frame's pixels
 // are fetched while the next is drawn, measured no faster with Mesa's llvmpipe: the wait is
 // for the frame's rasterization, which the read-back starts either way.
@@ -76,18 +57,14 @@ extern "C" void __wrap_glutSwapBuffers() {
     const size_t row = size_t(captureWidth) * 3;
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    picture.rgb.resize(row * captureHeight);
-    if (readsTopRowFirst()) {
-        glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
-        glReadPixels(0, 0, captureWidth, captureHeight, GL_RGB, GL_UNSIGNED_BYTE,
-                     picture.rgb.data());
-        glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
-    } else {
-        bottomUp.resize(row * captureHeight);
-        glReadPixels(0, 0, captureWidth, captureHeight, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
-        for (int y = 0; y < captureHeight; y++)
-            std::memcpy(&picture.rgb[y * row], &bottomUp[(captureHeight - 1 - y) * row], row);
-    }
+    // Read into a buffer of its own, warm from the last frame, then copied: GL's conversion
+    // writes a few bytes at a time, and into the picture's buffer, last read by the writer's
+    // thread, it took half as long again (294 frames at 1280x960).
+    bottomUp.resize(row * captureHeight);
+    glReadPixels(0, 0, captureWidth, captureHeight, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    picture.rgb.resize(bottomUp.size());
+    for (int y = 0; y < captureHeight; y++)
+        std::memcpy(&picture.rgb[y * row], &bottomUp[(captureHeight - 1 - y) * row], row);
     picture.alpha.clear();
     if (readingCoverage) {
         // The window's clear colour has no alpha of its own; the depth buffer tells the
