@@ -11,8 +11,8 @@ var orbitrelViewer = (function () {
 
   // Starts the viewer on Module.canvas, and gives Module what the page calls: viewerKey(c),
   // viewerResize(w, h, ratio), viewerRunning(), viewerStartAgain(), viewerSave(callback). The
-  // page hears of it through Module.onViewerReady, onViewerStopped(stopped), onFrameShown,
-  // onNoWebGL, onLoadFailed (no orbitrel.js) and onAbort(what).
+  // page hears of it through Module.onViewerReady, onViewerStopped(stopped), onRunningChanged,
+  // onFrameShown, onNoWebGL, onLoadFailed (no orbitrel.js) and onAbort(what).
   function start(Module) {
     var address = null;   // the parsed hash the figure started from
     var generation = 0;   // counts the addresses sent, so that a figure of an older one is ignored
