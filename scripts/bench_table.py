@@ -360,8 +360,10 @@ PROBE_FLOORS = {
                 "axis normalized with the double length (a square root and a division on a "
                 "chain of about 50); the rows of Rodrigues' form in registers. Under "
                 "-march=native glm's inline float code gains fused multiply-adds and AVX, "
-                "while ours runs the library's generic code behind the call, where the "
-                "caller's flags choose only the store; the shared library's call goes through "
+                "while ours runs the library's code behind the call, where the caller's flags "
+                "choose only the entry point: for AVX-512, one whose sine and cosine use fused "
+                "multiply-adds (a shorter chain; the rounding checks keep the bits) and whose "
+                "matrix leaves in one 64-byte store; the shared library's call goes through "
                 "the PLT. A sine and cosine side by side in one register, 8 instructions "
                 "fewer, was slower: its chain of dependent steps is longer",
 }

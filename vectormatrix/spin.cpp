@@ -69,24 +69,35 @@ VECTORMATRIX_ROWS bool nearFloatMidpoint(double d) {
     return below - ((uint64_t(1) << 28) - (uint64_t(1) << 14)) < (uint64_t(1) << 15);
 }
 
+// a b + c, fused into one rounding where the form is compiled for a CPU that has fused
+// multiply-add: only in the fast sine and cosine, whose results the midpoint test guards, so
+// that either rounding gives the runtime's floats.
+template <bool fused>
+VECTORMATRIX_ROWS double mulAdd(double a, double b, double c) {
+    return fused ? __builtin_fma(a, b, c) : a * b + c;
+}
+
 // The fast sine and cosine of x; false where the runtime's must be taken. Inline in each form
 // that builds rows, so that its results stay in registers.
+template <bool fused = false>
 VECTORMATRIX_ROWS bool fastSinCos(double x, double& sine, double& cosine) {
     if (!(std::fabs(x) >= kFastMagnitudeMin && std::fabs(x) <= kFastMagnitudeMax)) return false;
-    const double k = (x * kStepsPerRadian + kRoundingShift) - kRoundingShift;
+    const double k = mulAdd<fused>(x, kStepsPerRadian, kRoundingShift) - kRoundingShift;
     // |r| <= pi/64: the Taylor terms left out are below 2^-57 of the sine and the cosine.
-    const double r = ((x - k * kStepHigh) - k * kStepMiddle) - k * kStepLow;
+    const double r = mulAdd<fused>(-k, kStepLow,
+                                   mulAdd<fused>(-k, kStepMiddle, mulAdd<fused>(-k, kStepHigh, x)));
     const double z = r * r;
     const unsigned j = static_cast<unsigned>(static_cast<int64_t>(k)) & 63;
     // The polynomials in pieces side by side rather than in one chain: the same terms, a
     // shorter wait.
     const double z2 = z * z;
-    const double sr = r + (r * z) * ((-1.0 / 6 + z * (1.0 / 120)) + z2 * (-1.0 / 5040));
-    const double cr =
-        (1 + z * (-0.5 + z * (1.0 / 24))) + (z2 * z) * (-1.0 / 720 + z * (1.0 / 40320));
+    const double sr = mulAdd<fused>(
+        r * z, mulAdd<fused>(z2, -1.0 / 5040, mulAdd<fused>(z, 1.0 / 120, -1.0 / 6)), r);
+    const double cr = mulAdd<fused>(z2 * z, mulAdd<fused>(z, 1.0 / 40320, -1.0 / 720),
+                                    mulAdd<fused>(z, mulAdd<fused>(z, 1.0 / 24, -0.5), 1));
     const double sj = kSines[j], cj = kSines[(j + 16) & 63];
-    sine = sj * cr + cj * sr;
-    cosine = cj * cr - sj * sr;
+    sine = mulAdd<fused>(sj, cr, cj * sr);
+    cosine = mulAdd<fused>(cj, cr, -(sj * sr));
     return !nearFloatMidpoint(sine) && !nearFloatMidpoint(cosine);
 }
 
@@ -100,6 +111,7 @@ VECTORMATRIX_ROWS vectormatrix_stores::Rows plainRodrigues(float c, float s, con
 }
 
 // Rodrigues' form, the axis as stored; the identity for an angle of exactly 0.
+template <bool fused = false>
 VECTORMATRIX_ROWS vectormatrix_stores::Rows rotationRows(const cSpin& spin) {
     using vectormatrix_rows::Row;
     using vectormatrix_rows::row;
@@ -107,7 +119,7 @@ VECTORMATRIX_ROWS vectormatrix_stores::Rows rotationRows(const cSpin& spin) {
         return {{row(1, 0, 0, 0), row(0, 1, 0, 0), row(0, 0, 1, 0), row(0, 0, 0, 1)}};
     const double angle = spin.getAngle();
     double sine, cosine;
-    if (!fastSinCos(angle, sine, cosine)) {
+    if (!fastSinCos<fused>(angle, sine, cosine)) {
         sine = std::sin(angle);
         cosine = std::cos(angle);
     }
@@ -159,9 +171,10 @@ cMatrix3 rotation(const cSpin& spin) noexcept {
 }
 
 #ifdef ORBITREL_VECTORMATRIX_WIDE_STORES
-__attribute__((target("avx512f"))) cMatrix3 vectormatrix_stores::wholeRotation(
+// Every CPU with AVX-512 has fused multiply-add.
+__attribute__((target("avx512f,fma"))) cMatrix3 vectormatrix_stores::wholeRotation(
     const cSpin& spin) noexcept {
-    return whole(rotationRows(spin));
+    return whole(rotationRows<true>(spin));
 }
 
 __attribute__((target("avx"))) cMatrix3 vectormatrix_stores::halvesRotation(
@@ -201,9 +214,9 @@ cMatrix3 rotationBetween(const cVector3& from, const cVector3& to) noexcept {
 }
 
 #ifdef ORBITREL_VECTORMATRIX_WIDE_STORES
-__attribute__((target("avx512f"))) cMatrix3 vectormatrix_stores::wholeRotationBetween(
+__attribute__((target("avx512f,fma"))) cMatrix3 vectormatrix_stores::wholeRotationBetween(
     const cVector3& from, const cVector3& to) noexcept {
-    return whole(rotationRows(spinBetween(from, to)));
+    return whole(rotationRows<true>(spinBetween(from, to)));
 }
 
 __attribute__((target("avx"))) cMatrix3 vectormatrix_stores::halvesRotationBetween(

@@ -10,6 +10,7 @@
 // --quick tries 2^20 of them spread over all magnitudes plus one dense window.
 #include "exactness.h"
 
+#include <matrix_stores.h>
 #include <vectormatrix.h>
 
 #include <atomic>
@@ -57,6 +58,28 @@ std::string describe(float angle, const cVector3& axis) {
     return text;
 }
 
+// Whether the rotations of the entry points that callers built for AVX-512 and for AVX reach
+// (where this CPU runs them) equal want: the 64-byte form computes its sine and cosine with
+// fused multiply-adds.
+bool wideFormsEqual(const cSpin& spin, const cMatrix3& want) {
+#ifdef ORBITREL_VECTORMATRIX_WIDE_STORES
+    static const bool avx512 = vectormatrix_stores::hasAvx512(),
+                      avx = __builtin_cpu_supports("avx");
+    if (avx512) {
+        const cMatrix3 w = vectormatrix_stores::wholeRotation(spin);
+        if (!sameBits(w.elements, want.elements, sizeof w.elements)) return false;
+    }
+    if (avx) {
+        const cMatrix3 h = vectormatrix_stores::halvesRotation(spin);
+        if (!sameBits(h.elements, want.elements, sizeof h.elements)) return false;
+    }
+#else
+    (void)spin;
+    (void)want;
+#endif
+    return true;
+}
+
 // The spin from an angle and an axis, and the one from a rotation vector, against the plain
 // forms; then their rotations.
 void checkSpin(float angle, const cVector3& axis, Tally& tally) {
@@ -69,7 +92,7 @@ void checkSpin(float angle, const cVector3& axis, Tally& tally) {
         return;
     }
     const cMatrix3 r = rotation(spin), p = plainRotation(angle, want);
-    if (!sameBits(r.elements, p.elements, sizeof r.elements)) {
+    if (!sameBits(r.elements, p.elements, sizeof r.elements) || !wideFormsEqual(spin, p)) {
         tally.report("rotation: " + describe(angle, axis));
         return;
     }
@@ -87,9 +110,10 @@ void checkSpin(float angle, const cVector3& axis, Tally& tally) {
 // compared.
 void checkAngle(float angle, Tally& tally) {
     tally.tried++;
-    const cMatrix3 r = rotation(cSpin(angle, cVector3(0, 0, 1)));
+    const cSpin spin(angle, cVector3(0, 0, 1));
+    const cMatrix3 r = rotation(spin);
     const cMatrix3 p = plainRotation(angle, cVector3(0, 0, 1));
-    if (!sameBits(r.elements, p.elements, sizeof r.elements)) {
+    if (!sameBits(r.elements, p.elements, sizeof r.elements) || !wideFormsEqual(spin, p)) {
         tally.report("sine or cosine: " + describe(angle, cVector3(0, 0, 1)));
     }
 }
