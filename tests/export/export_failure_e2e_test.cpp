@@ -222,7 +222,8 @@ TEST(ExportFfmpeg, StandInsThatFailAreReportedAsFailures) {
     const StandIn standIns[] = {
         {"exits 0 at once", "exit 0", "ffmpeg stopped reading after 0 frames"},
         {"reads every frame, writes nothing", "exec cat >/dev/null",
-         "the finished video does not read back"},
+         "the finished video does not read back: the file: Invalid data found when processing "
+         "input"},
         {"exits 3", "cat >/dev/null; exit 3", "ffmpeg failed (status 3)"},
         {"prints an error, exits 0", "cat >/dev/null; echo 'Error writing trailer' >&2",
          "ffmpeg: Error writing trailer"},
