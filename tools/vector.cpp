@@ -106,7 +106,11 @@ std::string writeVectorPicture(FILE* file, Format format, bool transparent, cons
         gl2psBeginPage("Orbitrel", producer, viewport, kind, GL2PS_NO_SORT,
                        (transparent ? 0 : GL2PS_DRAW_BACKGROUND) | GL2PS_SILENT, GL_RGBA, 0,
                        nullptr, 0, 0, 0, buffer, file, "");
-        drawInWindowCoordinates(shown, width, height, lineScale);
+        // Ghostscript smooths the edges of filled paths, blending a pixel-wide fringe of one
+        // outline into its neighbour, but fills shadings as the window does: a pixel is
+        // painted when its centre is inside. gl2ps writes an EPS triangle as a shading only
+        // where its corners' colours differ.
+        drawInWindowCoordinates(shown, width, height, lineScale, format == Format::eps);
         state = gl2psEndPage();
     }
     glPopAttrib();

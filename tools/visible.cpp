@@ -355,7 +355,7 @@ std::vector<WindowPrimitive> visiblePrimitives(const std::vector<WindowPrimitive
 }
 
 void drawInWindowCoordinates(const std::vector<WindowPrimitive>& primitives, int width, int height,
-                             float lineScale) {
+                             float lineScale, bool shadedFills) {
     glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_TRANSFORM_BIT);
     glDisable(GL_DEPTH_TEST);
     glMatrixMode(GL_PROJECTION);
@@ -377,8 +377,16 @@ void drawInWindowCoordinates(const std::vector<WindowPrimitive>& primitives, int
             setLineWidthUnscaled(current * lineScale);
         }
         glBegin(stroke ? GL_LINES : GL_POLYGON);
+        bool first = true;
         for (const WindowVertex& v : stroke ? p.vertices : outline(p)) {
-            glColor4fv(windowColour(v.rgba).data());
+            std::array<float, 4> c = windowColour(v.rgba);
+            if (shadedFills && !stroke && !first) {
+                // The brightest channel, one step toward zero (or up from black).
+                float& k = *std::max_element(c.begin(), c.begin() + 3);
+                k = std::nextafter(k, k > 0 ? 0.0f : 1.0f);
+            }
+            first = false;
+            glColor4fv(c.data());
             glVertex2f(v.x, v.y);
         }
         glEnd();

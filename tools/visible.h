@@ -28,8 +28,10 @@ std::vector<WindowPrimitive> visiblePrimitives(const std::vector<WindowPrimitive
 
 /// Draws window-coordinate primitives of a width by height window in order, with the depth
 /// test off, into the current viewport for gl2ps to record: lines wider than a pixel as the
-/// areas GL fills for them, the others as lines of their widths times lineScale.
+/// areas GL fills for them, the others as lines of their widths times lineScale. With
+/// shadedFills, each area's corners after the first differ from it in the last bit of one
+/// channel, which no 8-bit colour shows, so that gl2ps writes the area as a shading.
 void drawInWindowCoordinates(const std::vector<WindowPrimitive>& primitives, int width, int height,
-                             float lineScale = 1);
+                             float lineScale = 1, bool shadedFills = false);
 
 #endif

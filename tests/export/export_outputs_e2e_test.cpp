@@ -174,14 +174,14 @@ Agreement agreement(const Image& window, const Image& other) {
 
 // The vector pictures, drawn by poppler, librsvg and Ghostscript at the window's size, hide
 // what the window hides: the box's edges behind the ribbon stay behind it, and 0.25 % of the
-// window's coloured pixels bounds those that show grey (measured: 0.01 % to 0.20 %). The
+// window's coloured pixels bounds those that show grey (measured: 0.01 % to 0.24 %). The
 // window's coloured pixels that show another of the scene's colours, even a pixel away, are
 // at most 1 % in the SVG, whose fills librsvg draws unsmoothed as the window does (measured:
-// 0.25 % to 0.35 %). Ghostscript smooths every edge, and poppler draws the shadings that hold
-// a PDF's fills unsmoothed but up to a pixel wider, so a pixel-wide fringe of one outline
-// beside another, which the window shows in its own colour, is lost in a blend or under the
-// wider neighbour: at most 3 % in the PDF (2.00 % to 2.56 %) and 4 % in the EPS (2.86 % to
-// 3.57 %).
+// 0.25 % to 0.35 %). The EPS holds its fills as shadings, which Ghostscript draws unsmoothed
+// too, but smooths its strokes: at most 2 % (1.60 % to 1.79 %; as plain fills, smoothed, 2.86 %
+// to 3.57 %). poppler draws the shadings that hold a PDF's fills unsmoothed but up to a pixel
+// wider, so a pixel-wide fringe of one outline beside another, which the window shows in its
+// own colour, is lost under the wider neighbour: at most 3 % (2.00 % to 2.56 %).
 TEST(ExportVectorOcclusion, RasterisedPdfAndSvgAgreeWithThePng) {
     XServer server;
     ScratchDir dir;
@@ -210,7 +210,7 @@ TEST(ExportVectorOcclusion, RasterisedPdfAndSvgAgreeWithThePng) {
                   0);
         const Image window = readPng(dir.path("frame.png"));
         const std::pair<const char*, long> drawings[] = {
-            {"pdf.png", 3}, {"svg.png", 1}, {"eps.png", 4}};
+            {"pdf.png", 3}, {"svg.png", 1}, {"eps.png", 2}};
         for (const auto& [drawn, percent] : drawings) {
             SCOPED_TRACE(drawn);
             const Image picture = readPng(dir.path(drawn));
