@@ -3,6 +3,8 @@
 // over, so that neither making its WebGL context nor any frame holds up the page. The page reads
 // the address and sends it, passes on keys, sizes and its visibility, and shows what the viewer
 // says: the frame's number, the figure, the link and the command that make the picture, notes.
+// Where the canvas cannot be handed over, or the worker gets no WebGL from it, the same viewer
+// runs on the page's own thread with the same messages.
 // Everything taken from the address reaches the page as text, never as markup.
 'use strict';
 
@@ -24,7 +26,9 @@ var orbitrelViewer = (function () {
     var keeping = [];     // what waits for the address of the frame on the canvas
     var saving = null;
     var shown = null;
-    var worker = new Worker('orbitrel.js');
+    var worker = null;    // the viewer's worker, or its stand-in on the page's thread
+    var inPage = false;
+    var size = null;      // the last size sent, which a viewer started anew needs again
 
     function post(message, transfer) {
       worker.postMessage(message, transfer || []);
@@ -107,8 +111,12 @@ var orbitrelViewer = (function () {
       post({keep: true});
     }
 
-    worker.onmessage = function (event) {
+    function hear(event) {
       var m = event.data;
+      if (m.refused && !inPage) {
+        startInPage();
+        return;
+      }
       if (m.loaded) loaded = true;
       if (m.running !== undefined && m.running !== running) {
         running = m.running;
@@ -132,13 +140,7 @@ var orbitrelViewer = (function () {
       if (m.saved && saving) saving(m.saved);
       if (m.refused && Module.onNoWebGL) Module.onNoWebGL();
       if (m.abort !== undefined && Module.onAbort) Module.onAbort(m.abort);
-    };
-    worker.onerror = function (event) {
-      if (!loaded) {
-        event.preventDefault();
-        if (Module.onLoadFailed) Module.onLoadFailed();
-      }
-    };
+    }
 
     // A key for the viewer. An a pauses or resumes, which the page shows at once.
     function key(code) {
@@ -153,7 +155,8 @@ var orbitrelViewer = (function () {
       key(character.charCodeAt(0));
     };
     Module.viewerResize = function (width, height, pixelRatio) {
-      post({resize: [width, height, pixelRatio]});
+      size = [width, height, pixelRatio];
+      post({resize: size});
     };
     Module.viewerRunning = function () {
       return running;
@@ -251,19 +254,81 @@ var orbitrelViewer = (function () {
       });
     });
 
+    function fetchWasm() {
+      return fetch('orbitrel.wasm').then(function (response) {
+        if (!response.ok) throw new Error('orbitrel.wasm: HTTP ' + response.status);
+        return response.arrayBuffer();
+      }).catch(function (error) {
+        if (Module.onAbort) Module.onAbort('wasm ' + error);
+        throw error;
+      });
+    }
+
     // The canvas, the WebAssembly and the address go to the worker together; a missing or
     // broken orbitrel.wasm is the page's to report.
-    var canvas = Module.canvas.transferControlToOffscreen();
+    function startWorker() {
+      worker = new Worker('orbitrel.js');
+      worker.onmessage = hear;
+      worker.onerror = function (event) {
+        if (!loaded) {
+          event.preventDefault();
+          if (Module.onLoadFailed) Module.onLoadFailed();
+        }
+      };
+      var canvas = Module.canvas.transferControlToOffscreen();
+      fetchWasm().then(function (wasm) {
+        post({start: {canvas: canvas, wasm: wasm, hidden: document.hidden}, address: latest},
+             [canvas, wasm]);
+      }, function () {});
+    }
+
+    // The viewer's own script on the page's thread, on the page's canvas: a canvas once handed
+    // over draws only for its worker, so a fresh one takes its place. Messages cross in both
+    // directions as a worker's would, after the sender's task, so that each side sees them in the
+    // order a worker gives.
+    function startInPage() {
+      inPage = true;
+      if (worker) {
+        worker.terminate();
+        var fresh = Module.canvas.cloneNode(false);
+        Module.canvas.replaceWith(fresh);
+        Module.canvas = fresh;
+        if (Module.onCanvasReplaced) Module.onCanvasReplaced(fresh);
+      }
+      var scope = {location: location, onmessage: null};
+      var page = {onmessage: hear};
+      var send = function (to, message) {
+        if (typeof structuredClone === 'function') message = structuredClone(message);
+        queueMicrotask(function () { if (to.onmessage) to.onmessage({data: message}); });
+      };
+      page.postMessage = function (message) { send(scope, message); };
+      worker = page;
+      var script = fetch('orbitrel.js').then(function (response) {
+        if (!response.ok) throw new Error('orbitrel.js: HTTP ' + response.status);
+        return response.text();
+      });
+      script.then(function (source) {
+        loaded = true;
+        try {
+          new Function('self', 'postMessage', 'Module', source + '\n//# sourceURL=orbitrel.js')(
+            scope, function (message) { send(page, message); }, {canvas: Module.canvas});
+        } catch (error) {
+          if (Module.onAbort) Module.onAbort(String(error));
+          return null;
+        }
+        return fetchWasm();
+      }, function () {
+        if (Module.onLoadFailed) Module.onLoadFailed();
+      }).then(function (wasm) {
+        if (!wasm) return;
+        post({start: {canvas: null, wasm: wasm, hidden: document.hidden}, address: latest});
+        if (size) post({resize: size});
+      }, function () {});
+    }
+
     readAddress();
-    fetch('orbitrel.wasm').then(function (response) {
-      if (!response.ok) throw new Error('orbitrel.wasm: HTTP ' + response.status);
-      return response.arrayBuffer();
-    }).then(function (wasm) {
-      post({start: {canvas: canvas, wasm: wasm, hidden: document.hidden}, address: latest},
-           [canvas, wasm]);
-    }, function (error) {
-      if (Module.onAbort) Module.onAbort('wasm ' + error);
-    });
+    if (Module.canvas.transferControlToOffscreen && window.Worker) startWorker();
+    else startInPage();
   }
 
   return {start: start};

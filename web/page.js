@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The viewer's end of the page, in its worker: the page hands over the canvas and the viewer's
+// The viewer's end of the page, in its worker (or on the page's thread where a worker cannot draw,
+// with the same messages): the page hands over the canvas and the viewer's
 // WebAssembly, and then sends the address, keys, sizes and its visibility as messages; the viewer
 // answers with what the page shows beside the canvas. Nothing here touches the page, whose
 // document belongs to another thread, and the page never waits for the viewer.
@@ -113,11 +114,12 @@ mergeInto(LibraryManager.library, {
       },
       // The link is copied or shared: the address of the frame on the canvas.
       keep: function() { viewerPostFigure(true); },
-      // Save: the frame as a PNG file.
+      // Save: the frame as a PNG file, from a worker's canvas or from the page's own.
       save: function() {
-        Module['canvas'].convertToBlob({type: 'image/png'}).then(function(blob) {
-          viewerPost({saved: blob});
-        });
+        var canvas = Module['canvas'];
+        var saved = function(blob) { viewerPost({saved: blob}); };
+        if (canvas.convertToBlob) canvas.convertToBlob({type: 'image/png'}).then(saved);
+        else canvas.toBlob(saved, 'image/png');
       },
     };
   },

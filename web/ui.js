@@ -36,12 +36,6 @@
     return;
   }
 
-  // The viewer draws in a worker, on the canvas handed over to it.
-  if (!canvas.transferControlToOffscreen || !window.Worker) {
-    refuse('This page draws the figure in the background, on a canvas it hands to a worker ' +
-           '(OffscreenCanvas), which this browser lacks. Open the page in a newer browser.');
-    return;
-  }
   var noWebGL = 'This page draws the figure with WebGL, which this browser has switched off or ' +
                 'lacks. Switch WebGL on (in Firefox, <code>webgl.disabled</code> in ' +
                 '<code>about:config</code>; in Chromium, hardware acceleration in the settings) ' +
@@ -156,40 +150,44 @@
   // event of 50 device pixels or more, or of lines or pages) and for each 100 device pixels that
   // a touchpad's small steps add up to. Chromium gives a notch as 100 device pixels in CSS pixels.
   var wheel = 0;
-  canvas.addEventListener('wheel', function (event) {
-    event.preventDefault();
-    var pixels = event.deltaY * (event.deltaMode === 1 ? 33 : event.deltaMode === 2 ? 400
-                                                            : window.devicePixelRatio || 1);
-    var notches;
-    if (Math.abs(pixels) >= 50) {
-      notches = Math.sign(pixels) * Math.max(1, Math.round(Math.abs(pixels) / 100));
-      wheel = 0;
-    } else {
-      wheel += pixels;
-      notches = Math.trunc(wheel / 100);
-      wheel -= notches * 100;
-    }
-    for (var n = 0; n < Math.abs(notches); n++) Module.viewerKey(notches < 0 ? 'z' : 'Z');
-  }, { passive: false });
-
   var pinch = 0;
   function spread(touches) {
     return Math.hypot(touches[0].clientX - touches[1].clientX,
                       touches[0].clientY - touches[1].clientY);
   }
-  canvas.addEventListener('touchstart', function (event) {
-    if (event.touches.length === 2) pinch = spread(event.touches);
-  }, { passive: true });
-  canvas.addEventListener('touchmove', function (event) {
-    if (event.touches.length !== 2 || !pinch) return;
-    event.preventDefault();
-    var now = spread(event.touches);
-    while (now > pinch * 1.25) { Module.viewerKey('z'); pinch *= 1.25; }
-    while (now < pinch * 0.8) { Module.viewerKey('Z'); pinch *= 0.8; }
-  }, { passive: false });
-  canvas.addEventListener('touchend', function (event) {
-    if (event.touches.length < 2) pinch = 0;
-  }, { passive: true });
+  // On the canvas, and on the one that takes its place where the viewer moves to the page's thread.
+  function listen(element) {
+    element.addEventListener('wheel', function (event) {
+      event.preventDefault();
+      var pixels = event.deltaY * (event.deltaMode === 1 ? 33 : event.deltaMode === 2 ? 400
+                                                              : window.devicePixelRatio || 1);
+      var notches;
+      if (Math.abs(pixels) >= 50) {
+        notches = Math.sign(pixels) * Math.max(1, Math.round(Math.abs(pixels) / 100));
+        wheel = 0;
+      } else {
+        wheel += pixels;
+        notches = Math.trunc(wheel / 100);
+        wheel -= notches * 100;
+      }
+      for (var n = 0; n < Math.abs(notches); n++) Module.viewerKey(notches < 0 ? 'z' : 'Z');
+    }, { passive: false });
+
+    element.addEventListener('touchstart', function (event) {
+      if (event.touches.length === 2) pinch = spread(event.touches);
+    }, { passive: true });
+    element.addEventListener('touchmove', function (event) {
+      if (event.touches.length !== 2 || !pinch) return;
+      event.preventDefault();
+      var now = spread(event.touches);
+      while (now > pinch * 1.25) { Module.viewerKey('z'); pinch *= 1.25; }
+      while (now < pinch * 0.8) { Module.viewerKey('Z'); pinch *= 0.8; }
+    }, { passive: false });
+    element.addEventListener('touchend', function (event) {
+      if (event.touches.length < 2) pinch = 0;
+    }, { passive: true });
+  }
+  listen(canvas);
 
   // The page's entry to the viewer (bridge.js fills in what the page calls), as the buttons use it.
   var Module = window.Module = {
@@ -216,6 +214,7 @@
       }
       showRunning();
     },
+    onCanvasReplaced: listen,
     onNoWebGL: function () {
       refuse(noWebGL);
     },

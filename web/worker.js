@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The start of the viewer's worker. The page's first message brings the canvas, the viewer's
+// The start of the viewer's worker (or of its stand-in on the page's thread, where self and
+// postMessage stand in for a worker's). The page's first message brings the canvas, the viewer's
 // WebAssembly (fetched by the page, which says so when it is missing) and the address; the
 // messages after it wait until the viewer listens (page.js). Each message that carries an address
 // makes it the one the viewer reads next.
@@ -9,7 +10,8 @@ var viewerStarted = new Promise(function(resolve) {
     var message = event.data;
     if (message.address) Module['viewerAddress'] = message.address;
     if (message.start) {
-      Module['canvas'] = message.start.canvas;
+      // On the page's own thread the viewer has the page's canvas from the start.
+      if (message.start.canvas) Module['canvas'] = message.start.canvas;
       Module['viewerHidden'] = message.start.hidden;
       resolve(message.start.wasm);
     } else if (Module['viewerMessage']) {
