@@ -177,21 +177,27 @@ export async function launchBrowser({ args: extra = [], prefs = {}, backgroundTh
 // context: its pixels, its errors, a call; it also sums the time its timers' callbacks take, which
 // is where the viewer draws. live: each clear is reported as it happens, for tests
 // that wait on frames; else the times wait until asked for, so that the watch adds no work to the
-// page's own thread while it is measured.
+// page's own thread while it is measured. Where the viewer draws on the page's own thread instead,
+// the same watch on the page's WebGL answers there. A test may set window.__orbitrelWorkerSetup
+// to a script that each worker runs before everything else.
 export function hookPage(live = true) {
-  const state = { clears: [], worker: null, asked: new Map(), next: 0 };
+  const state = { clears: [], worker: null, asked: new Map(), next: 0, inPage: null };
   window.__orbitrel = state;
-  function watch(live) {
+  // inPage: the watch is on the page's thread, where it counts the clears itself and answers
+  // what it is asked directly; it returns that answer.
+  function watch(live, inPage) {
     const seen = { clears: [], draws: [], gl: null, busy: 0 };
-    const setTimer = self.setTimeout;
-    self.setTimeout = (callback, ...rest) => setTimer(function (...args) {
-      const from = performance.now();
-      try {
-        return callback.apply(this, args);
-      } finally {
-        seen.busy += performance.now() - from;
-      }
-    }, ...rest);
+    if (!inPage) {
+      const setTimer = self.setTimeout;
+      self.setTimeout = (callback, ...rest) => setTimer(function (...args) {
+        const from = performance.now();
+        try {
+          return callback.apply(this, args);
+        } finally {
+          seen.busy += performance.now() - from;
+        }
+      }, ...rest);
+    }
     if (typeof WebGLRenderingContext !== 'undefined') {
       for (const proto of [WebGLRenderingContext.prototype, WebGL2RenderingContext.prototype]) {
         const clear = proto.clear;
@@ -200,7 +206,8 @@ export function hookPage(live = true) {
           seen.clears.push(at);
           seen.draws.push(0);
           seen.gl = this;
-          if (live) postMessage({ __orbitrel: 'clear', at });
+          if (inPage) inPage(at);
+          else if (live) postMessage({ __orbitrel: 'clear', at });
           return clear.call(this, mask);
         };
         for (const name of ['drawArrays', 'drawElements']) {
@@ -212,10 +219,7 @@ export function hookPage(live = true) {
         }
       }
     }
-    self.addEventListener('message', (event) => {
-      const m = event.data;
-      if (!m || m.__orbitrel === undefined) return;
-      event.stopImmediatePropagation();
+    function answerTo(m) {
       const gl = seen.gl;
       let answer = null;
       if (m.__orbitrel === 'pixels' && gl) {
@@ -233,16 +237,33 @@ export function hookPage(live = true) {
         answer = { clears: seen.clears, draws: seen.draws, busy: seen.busy,
                    at: performance.timeOrigin + performance.now() };
       }
-      postMessage({ __orbitrel: 'answer', id: m.id, answer });
+      return answer;
+    }
+    if (inPage) return { seen, answerTo };
+    self.addEventListener('message', (event) => {
+      const m = event.data;
+      if (!m || m.__orbitrel === undefined) return;
+      event.stopImmediatePropagation();
+      postMessage({ __orbitrel: 'answer', id: m.id, answer: answerTo(m) });
     });
+    return null;
   }
+  // The page's own thread: a clear here is the viewer drawing without its worker.
+  const page = watch(live, (at) => state.clears.push(at - performance.timeOrigin));
   const Native = window.Worker;
   window.Worker = function (url, options) {
     const script = new URL(url, location.href).href;
-    const source = `(${watch})(${live});\nimportScripts(${JSON.stringify(script)});\n`;
+    const source = `${window.__orbitrelWorkerSetup || ''}\n(${watch})(${live}, null);\n` +
+                   `importScripts(${JSON.stringify(script)});\n`;
     const worker = new Native(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })),
                               options);
     state.worker = worker;
+    // A worker ended (the page draws without it) answers nothing more.
+    const terminate = worker.terminate;
+    worker.terminate = function () {
+      if (state.worker === worker) state.worker = null;
+      return terminate.call(this);
+    };
     worker.addEventListener('message', (event) => {
       const m = event.data;
       if (!m || m.__orbitrel === undefined) return;
@@ -257,8 +278,11 @@ export function hookPage(live = true) {
     });
     return worker;
   };
-  // What the watch in the viewer's worker answers; null without a worker.
+  // What the watch answers: the one on the page's thread once the viewer draws there (whose
+  // messages cross within the task that sent them, so that it has settled by the time it is
+  // asked), else the one in the viewer's worker; null without either.
   state.ask = (what, more = {}) => new Promise((resolve) => {
+    if (page.seen.gl) return resolve(page.answerTo({ __orbitrel: what, ...more }));
     if (!state.worker) return resolve(null);
     const id = state.next++;
     state.asked.set(id, resolve);
@@ -422,9 +446,13 @@ export async function openPage(browser, url, hash = '', options = {}) {
   return handle;
 }
 
-export function readPng(file) {
-  const image = PNG.sync.read(fs.readFileSync(file));
+export function decodePng(bytes) {
+  const image = PNG.sync.read(bytes);
   return { width: image.width, height: image.height, data: image.data };
+}
+
+export function readPng(file) {
+  return decodePng(fs.readFileSync(file));
 }
 
 export async function savePicture(picture, file) {
