@@ -106,6 +106,14 @@
 #define VECTORMATRIX_API
 #endif
 
+/// Marks an inline function that was once out of line: the shared library still emits and
+/// exports it, so that binaries linked against it then keep finding it.
+#if defined(__GNUC__) && defined(vectormatrix_EXPORTS)
+#define VECTORMATRIX_KEPT __attribute__((visibility("default"), used))
+#else
+#define VECTORMATRIX_KEPT
+#endif
+
 namespace vectormatrix_detail {
 
 /// v itself, computed and held as a float at this point of the program.
@@ -592,7 +600,7 @@ class VECTORMATRIX_API cSpin {
     /// A rotation vector: its length is the angle, its direction the axis ((1, 0, 0) below TINY).
     explicit cSpin(cVector3 v) noexcept;
     /// angle about axis, normalized ((1, 0, 0) below TINY).
-    cSpin(float angle, cVector3 axis) noexcept
+    VECTORMATRIX_KEPT cSpin(float angle, cVector3 axis) noexcept
         : angle(vectormatrix_detail::held(angle)),
           axis(cVector3(vectormatrix_detail::held(axis.x), vectormatrix_detail::held(axis.y),
                         vectormatrix_detail::held(axis.z))

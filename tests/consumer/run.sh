@@ -83,6 +83,11 @@ for library in vectormatrix randomizer; do
         exit 1
     fi
 done
+# Binaries linked against an earlier build of soname 0 keep finding every name they may call.
+while read -r library name; do
+    grep -qx "$name" <<<"$(nm -D --defined-only "$work/root/usr/$libdir/$library" | awk '{print $3}')" ||
+        { echo "$library no longer exports $name ($(c++filt "$name"))"; exit 1; }
+done < <(grep -v '^#' "$source/exported_abi0.txt")
 echo "consumer: both layouts ok (system libdir $libdir)"
 
 cmake -S "$project" -B "$work/i386-build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-m32 \
