@@ -101,8 +101,14 @@ cMatrix3 matrix(std::mt19937_64& rng) {
 }
 
 // The cross products widened again, in a loop of its own: at -O2, GCC leaves a loop with an
-// int index to its basic-block vectorizer, which pairs the x and y roundings.
-__attribute__((noipa)) void crossWidened(const cVector3* a, const cVector3* b, double* out, int n) {
+// int index to its basic-block vectorizer, which pairs the x and y roundings. Kept out of line
+// and unanalysed so that the loop is compiled as a caller's would be.
+#if defined(__clang__)
+#define ORBITREL_OWN_LOOP __attribute__((noinline))
+#else
+#define ORBITREL_OWN_LOOP __attribute__((noipa))
+#endif
+ORBITREL_OWN_LOOP void crossWidened(const cVector3* a, const cVector3* b, double* out, int n) {
     for (int i = 0; i < n; i++) {
         const cVector3 c = cross(a[i], b[i]);
         out[3 * i] = double(c.x) * 3.0 + 1.0;
