@@ -106,9 +106,16 @@ def main():
             best = {key: statistics.median(seconds) for key, seconds in runs.items()}
             for f in FORMATS:
                 floor = max(best["R2"], best[("E", f)])
-                ratio = best[("tool", f)] / floor
+                # Each ratio is taken within one round, whose runs followed each other closely,
+                # and its median kept: a ratio of medians taken from different rounds would
+                # move with the machine's speed from one moment to the next.
+                ratio = statistics.median(
+                    t / max(r2, e)
+                    for t, r2, e in zip(runs[("tool", f)], runs["R2"], runs[("E", f)]))
+                beside = statistics.median(
+                    t / both for t, both in zip(runs[("tool", f)], runs[("both", f)]))
                 rows.append((f, size, count, best[("tool", f)], best["R2"], best["R1"],
-                             best[("E", f)], floor, ratio, best[("both", f)]))
+                             best[("E", f)], floor, ratio, best[("both", f)], beside))
                 verdicts.append((f"{f} {size}", ratio, FLOOR_BOUND))
 
         print(f"bench: WebP against GIF at {sizes[-1][0] if quick else '1280x960'} and "
@@ -140,7 +147,8 @@ def main():
     out("")
     out(f"{cores} cores ({usable} usable by this run), the tool's release build, whole processes "
         f"timed from outside, each the median of {repetitions} runs taken in turn"
-        f"{' (quick run)' if quick else ''}. R2 is the tool drawing and reading back the same "
+        f"{' (quick run)' if quick else ''}; each ratio is the median of the ratios of the "
+        "rounds, each round's runs taken one after the other. R2 is the tool drawing and reading back the same "
         "frames and dropping them, its start-up included; R1 the same for one frame, the start-up "
         "before the first frame and the end after it; E is the format's writer alone, fed the "
         "frames from memory. The floor is max(R2, E): the tool draws on one thread and encodes "
@@ -151,16 +159,17 @@ def main():
         "moment as two processes, until both have ended: what overlapping the two can give on "
         "this machine at its load, where the floor assumes the processors to be free. "
         f"Goal: every ratio at most {FLOOR_BOUND:g}. The machine's load average was "
-        f"{loads[0]:.0f} as the run began and {loads[1]:.0f} as it ended: where the tool's drawing "
-        "and the encoder together want more processors than the machine has free, they take "
-        "turns instead of overlapping, and the ratio grows towards (R2 + E) / max(R2, E).")
+        f"{loads[0]:.0f} as the run began and {loads[1]:.0f} as it ended. Where side by side is "
+        "well above the floor, the drawing and the encoder slow each other down even as two "
+        "unrelated processes with processors to spare: they share the machine's memory and "
+        "caches, and the tool, which runs both, cannot end sooner than the two side by side.")
     out("")
     out("| Format | Size | Frames | Time | R2 | R1 | E | Floor | Ratio | Side by side "
         "| Time / side by side |")
     out("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for f, size, count, t, r2, r1, e, floor, ratio, both in rows:
+    for f, size, count, t, r2, r1, e, floor, ratio, both, beside in rows:
         out(f"| {f} | {size} | {count} | {t:.2f} s | {r2:.2f} s | {r1:.2f} s | {e:.2f} s "
-            f"| {floor:.2f} s | {ratio:.2f} | {both:.2f} s | {t / both:.2f} |")
+            f"| {floor:.2f} s | {ratio:.2f} | {both:.2f} s | {beside:.2f} |")
     out("")
     out("WebP against GIF, the whole tool each; cost per frame should not grow with the length. "
         f"Goal: WebP at most {WEBP_GIF_BOUND:g} times GIF's time at 1280x960 and at 40,000 frames.")

@@ -107,9 +107,10 @@ std::string writeVectorPicture(FILE* file, Format format, bool transparent, cons
                        (transparent ? 0 : GL2PS_DRAW_BACKGROUND) | GL2PS_SILENT, GL_RGBA, 0,
                        nullptr, 0, 0, 0, buffer, file, "");
         // Ghostscript smooths the edges of filled paths, blending a pixel-wide fringe of one
-        // outline into its neighbour, but fills shadings as the window does: a pixel is
-        // painted when its centre is inside. gl2ps writes an EPS triangle as a shading only
-        // where its corners' colours differ.
+        // outline into its neighbour, but draws shadings unsmoothed, in the window's own
+        // colours (over every pixel they touch, where the window paints those whose centres
+        // are inside). gl2ps writes an EPS triangle as a shading only where its corners'
+        // colours differ.
         drawInWindowCoordinates(shown, width, height, lineScale, format == Format::eps);
         state = gl2psEndPage();
     }

@@ -176,13 +176,15 @@ Agreement agreement(const Image& window, const Image& other) {
 // what the window hides: the box's edges behind the ribbon stay behind it, and 0.25 % of the
 // window's coloured pixels bounds those that show grey (measured: 0.01 % to 0.24 %). The
 // window's coloured pixels that show another of the scene's colours, even a pixel away, are
-// at most 1 % in the SVG, whose fills librsvg draws unsmoothed as the window does (measured:
-// 0.25 % to 0.35 %). The EPS holds its fills as shadings, which Ghostscript draws unsmoothed
-// too, but smooths its strokes: at most 2 % (1.60 % to 1.79 %; as plain fills, smoothed, 2.86 %
-// to 3.57 %). poppler draws the shadings that hold a PDF's fills unsmoothed but up to a pixel
-// wider, so a pixel-wide fringe of one outline beside another, which the window shows in its
-// own colour, is lost under the wider neighbour: at most 3 % (2.00 % to 2.56 %).
-TEST(ExportVectorOcclusion, RasterisedPdfAndSvgAgreeWithThePng) {
+// at most 1 % in the SVG, whose fills librsvg draws unsmoothed as the window does, painting a
+// pixel where its centre is inside (measured: 0.25 % to 0.35 %). The EPS and the PDF hold their
+// fills as shadings, which Ghostscript and poppler draw unsmoothed too, but over every pixel a
+// shading touches: an area from 10.3 to 20.3 pixels across, which the window shows in columns
+// 10 to 19, covers column 20 as well. A pixel-wide fringe of one outline beside another, which
+// the window shows in its own colour, is lost under the wider neighbour; as plain fills, it is
+// blended with the neighbour instead. EPS at most 2 % (1.60 % to 1.79 %; as plain fills 2.86 %
+// to 3.57 %), PDF at most 3 % (2.00 % to 2.56 %; as plain fills 1.86 % to 2.86 %).
+TEST(ExportVectorOcclusion, RasterisedVectorPicturesAgreeWithThePng) {
     XServer server;
     ScratchDir dir;
     const std::vector<std::string> env = {server.envDisplay()};
