@@ -58,12 +58,6 @@ foreach(dir LIBDIR INCLUDEDIR)
         set(pc_${dir} "\${prefix}/${CMAKE_INSTALL_${dir}}")
     endif()
 endforeach()
-# GL is the library's own business when it is shared; an archive's consumer links it too.
-if(BUILD_SHARED_LIBS)
-    set(pc_requires Requires.private)
-else()
-    set(pc_requires Requires)
-endif()
 # Outside the loader's directories a program linked through pkg-config finds the shared
 # libraries by a run path to them, as one linked through find_package does.
 set(pc_run_path)

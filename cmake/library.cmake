@@ -54,5 +54,16 @@ function(orbitrel_library name)
         target_compile_options(${variant} PRIVATE
             $<$<CXX_COMPILER_ID:GNU>:-fno-semantic-interposition>)
     endforeach()
+    # The library's formulas round as its own flags say, so its objects are never link-time
+    # optimised: a consumer's whole-program optimiser would compile them again with the
+    # consumer's flags (contraction into fused multiply-adds among them) and see the value of
+    # the mask that keeps the header's roundings. The archive holds plain objects that any
+    # consumer links, LTO or not, whatever CMAKE_INTERPROCEDURAL_OPTIMIZATION or -flto in
+    # CMAKE_CXX_FLAGS asks for the build around it.
+    set_target_properties(${variants} PROPERTIES INTERPROCEDURAL_OPTIMIZATION OFF)
+    foreach(variant IN LISTS variants)
+        target_compile_options(${variant} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-fno-lto>)
+        target_compile_definitions(${variant} PRIVATE ORBITREL_VECTORMATRIX_LIBRARY)
+    endforeach()
     set(${name}_variants ${variants} PARENT_SCOPE)
 endfunction()

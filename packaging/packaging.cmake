@@ -242,9 +242,6 @@ pictures (PNG, PPM, SVG, PDF, EPS) and animations (GIF, WebP, WebM, MP4).")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libvectormatrix-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-# The library draws its vectors with glVertex, and its CMake package and pkg-config file ask
-# for OpenGL: libgl-dev has gl.pc and the libraries FindOpenGL looks for.
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS libgl-dev)
 # vectormatrix_fmt.h, the formatters for fmt, is for programs that use fmt.
 set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS libfmt-dev)
 set(CPACK_DEBIAN_DEV_DESCRIPTION "3-D vectors, matrices, spins and lines, and a seeded random generator
@@ -265,7 +262,7 @@ operation and constant of the 3-D vectors, matrices, spins and lines and of
 the seeded random generator, with the conventions they share.")
 
 if(BUILD_SHARED_LIBS)
-    set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libgl-dev, ${runtime_depends}")
+    set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${runtime_depends}")
     string(APPEND CPACK_DEBIAN_VIEWER_PACKAGE_DEPENDS ", ${runtime_depends}")
     set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
     set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")

@@ -20,7 +20,7 @@ group_package=("${group_export[@]}" dpkg-dev file librsvg2-bin doxygen git)
 # links /usr/include/asm to the x86-64 kernel headers and conflicts with every cross compiler,
 # GCC's for arm64 among them; the i386 kernel headers (linux-libc-dev:i386) stand in for it.
 group_test=("${group_bench[@]}" "${group_web[@]}" "${group_docs[@]}" "${group_package[@]}"
-  clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libfmt-dev
+  clang clang-format libclang-rt-14-dev libc++-14-dev libc++abi-14-dev libgtest-dev libgmock-dev libfmt-dev
   xdotool xscreensaver imagemagick webp libxml2-utils poppler-utils ghostscript mandoc locales
   lintian desktop-file-utils appstream man-db faketime reuse
   chromium firefox-esr stress-ng

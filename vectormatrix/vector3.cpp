@@ -5,8 +5,6 @@
 
 #include <randomizer.h>
 
-#include <GL/gl.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,10 +16,6 @@ const cVector3 cVector3::ZAXIS(0, 0, 1);
 void vectormatrixAssertFailed(const char* condition, int line) {
     std::fprintf(stderr, "vectormatrix:%d: Assertion `%s' failed.\n", line, condition);
     std::abort();
-}
-
-void cVector3::glVertex() const noexcept {
-    glVertex3d(x, y, z);
 }
 
 // The header's formulas, compiled here with the library's flags.

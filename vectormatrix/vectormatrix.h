@@ -18,6 +18,9 @@
 // - A cLine is a line through origin along direction, and equally the plane through origin with
 //   direction as its normal: signedDistance is positive on the side direction points into.
 //   direction is expected to be of unit length; nothing normalizes it.
+// - Where a result is NaN, its sign and payload are not fixed: which operand's NaN passes on is
+//   the compiler's choice of order, and differs between builds. Every other result has the same
+//   bits in every build; a value that is only copied or moved keeps a NaN's bits too.
 // - Nothing throws or returns an error code: degenerate input gets a fixed fallback, named on
 //   each declaration. Two states are assertions that stop the program in every build: a
 //   column index outside 0 to 3, and an orthonormalization that fails.
@@ -83,8 +86,13 @@
 // A caller built for AVX-512 copies a returned matrix 64 bytes at a time, one built for AVX or
 // AVX2 (clang's) 32 bytes at a time, and such a load waits for narrower stores to leave the store
 // buffer: their calls go to entry points of the library that store each matrix result in stores
-// as wide as those copies, one of 64 bytes or two of 32, and return the same bits.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__ELF__) && \
+// as wide as those copies, one of 64 bytes or two of 32, and return the same bits. Each entry
+// point is a name of its own, defined once in the library, whose own sources see the plain names
+// whatever their flags (ORBITREL_VECTORMATRIX_LIBRARY): so no build, -march or link-time
+// optimisation among its flags, holds two bodies for one name.
+#if defined(ORBITREL_VECTORMATRIX_LIBRARY)
+#define ORBITREL_VECTORMATRIX_WIDE(label)
+#elif defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__ELF__) && \
     defined(__AVX512F__) && defined(ORBITREL_VECTORMATRIX_SSE)
 #define ORBITREL_VECTORMATRIX_WIDE(label) __asm__("orbitrel_vectormatrix_whole_" #label)
 #elif defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__ELF__) && \

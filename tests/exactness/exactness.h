@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -39,6 +40,19 @@ inline float anyFloat(std::mt19937_64& rng) {
     const uint64_t r = rng();
     if (r % 32 == 0) return specials[(r >> 8) % (sizeof specials / sizeof specials[0])];
     return floatFromBits(uint32_t(r >> 32));
+}
+
+/// Whether the n floats at a and b are the same numbers: the same bits, or both NaN. Which NaN a
+/// computation gives (its sign, its payload) is left open by the rules: the compiler's order of
+/// operands decides it, in the plain formulas as much as in the fast paths, and differs between
+/// optimisation levels. Results that are only moved (a transpose, a stored copy) keep a NaN's
+/// bits, and are compared with memcmp.
+inline bool sameNumbers(const float* a, const float* b, size_t n) {
+    for (size_t i = 0; i < n; i++) {
+        if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+        if (std::memcmp(a + i, b + i, sizeof(float)) != 0) return false;
+    }
+    return true;
 }
 
 /// Rodrigues' form of a rotation, with the runtime's sine and cosine and the axis as given.

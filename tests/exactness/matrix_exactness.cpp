@@ -116,22 +116,12 @@ bool same(const float* a, const float* b) {
     return std::memcmp(a, b, 16 * sizeof(float)) == 0;
 }
 
-// The same numbers, counting any two NaNs as the same: which operand's NaN an operation passes on
-// is the compiler's choice of operand order, in the plain formulas as much as in these.
-bool sameNumbers(const float* a, const float* b) {
-    for (int i = 0; i < 16; i++) {
-        if (std::isnan(a[i]) && std::isnan(b[i])) continue;
-        if (std::memcmp(a + i, b + i, sizeof(float)) != 0) return false;
-    }
-    return true;
-}
-
 struct Count {
     std::atomic<uint64_t> numbers{0}, nans{0};
 
     void compare(const float* got, const float* want) {
         if (same(got, want)) return;
-        if (sameNumbers(got, want)) {
+        if (sameNumbers(got, want, 16)) {
             nans++;
         } else {
             numbers++;

@@ -40,6 +40,15 @@ bool sameBits(const void* a, const void* b, size_t n) {
     return std::memcmp(a, b, n) == 0;
 }
 
+// The same numbers, any two NaNs alike: a computed NaN's sign is not part of the rules.
+bool same(const cVector3& a, const cVector3& b) {
+    return sameNumbers(&a.x, &b.x, 3);
+}
+
+bool same(const cMatrix3& a, const cMatrix3& b) {
+    return sameNumbers(a.elements, b.elements, 16);
+}
+
 struct Tally {
     std::atomic<uint64_t> tried{0}, differ{0};
     std::mutex printing;
@@ -67,11 +76,11 @@ bool wideFormsEqual(const cSpin& spin, const cMatrix3& want) {
                       avx = __builtin_cpu_supports("avx");
     if (avx512) {
         const cMatrix3 w = vectormatrix_stores::wholeRotation(spin);
-        if (!sameBits(w.elements, want.elements, sizeof w.elements)) return false;
+        if (!same(w, want)) return false;
     }
     if (avx) {
         const cMatrix3 h = vectormatrix_stores::halvesRotation(spin);
-        if (!sameBits(h.elements, want.elements, sizeof h.elements)) return false;
+        if (!same(h, want)) return false;
     }
 #else
     (void)spin;
@@ -87,12 +96,12 @@ void checkSpin(float angle, const cVector3& axis, Tally& tally) {
     const cSpin spin(angle, axis);
     const cVector3 want = plainAxis(axis), got = spin.getAxis();
     const float gotAngle = spin.getAngle();
-    if (!sameBits(&want, &got, sizeof want) || !sameBits(&gotAngle, &angle, sizeof angle)) {
+    if (!same(want, got) || !sameBits(&gotAngle, &angle, sizeof angle)) {
         tally.report("cSpin(angle, axis): " + describe(angle, axis));
         return;
     }
     const cMatrix3 r = rotation(spin), p = plainRotation(angle, want);
-    if (!sameBits(r.elements, p.elements, sizeof r.elements) || !wideFormsEqual(spin, p)) {
+    if (!same(r, p) || !wideFormsEqual(spin, p)) {
         tally.report("rotation: " + describe(angle, axis));
         return;
     }
@@ -100,8 +109,7 @@ void checkSpin(float angle, const cVector3& axis, Tally& tally) {
     const float length = axis.magnitude();
     const cVector3 vectorAxis = fromVector.getAxis();
     const float vectorAngle = fromVector.getAngle();
-    if (!sameBits(&vectorAxis, &want, sizeof want) ||
-        !sameBits(&vectorAngle, &length, sizeof length)) {
+    if (!same(vectorAxis, want) || !sameNumbers(&vectorAngle, &length, 1)) {
         tally.report("cSpin(v): " + describe(0, axis));
     }
 }
@@ -113,7 +121,7 @@ void checkAngle(float angle, Tally& tally) {
     const cSpin spin(angle, cVector3(0, 0, 1));
     const cMatrix3 r = rotation(spin);
     const cMatrix3 p = plainRotation(angle, cVector3(0, 0, 1));
-    if (!sameBits(r.elements, p.elements, sizeof r.elements) || !wideFormsEqual(spin, p)) {
+    if (!same(r, p) || !wideFormsEqual(spin, p)) {
         tally.report("sine or cosine: " + describe(angle, cVector3(0, 0, 1)));
     }
 }
