@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Runs a command (default: make test) in a clone of this checkout's last commit, inside a new
-# minimal Debian 12 root that holds only what a fresh machine has: debootstrap's minbase with
-# make and git, this machine's apt sources and trusted CA certificates. Every other package must
+# minimal Debian root that holds only what a fresh machine has: debootstrap's minbase with make
+# and git, this machine's apt sources and trusted CA certificates. Every other package must
 # come from the project's own install steps, so a step that is missing fails here, not on a
 # stranger's machine. The root is removed at the end, whatever happens.
 #   fresh-root.sh [COMMAND...]
 # Kept between runs in ORBITREL_FRESH_CACHE (default /var/cache/orbitrel-fresh): the bare
 # debootstrap result and apt's downloaded archives, nothing that the project installs.
+# ORBITREL_FRESH_SUITE chooses the Debian suite (default bookworm, Debian 12; e.g. trixie): the
+# machine's Debian sources are then given that suite's name in the root.
 set -euo pipefail
 
 if [[ $(id -u) -ne 0 ]]; then
@@ -19,15 +21,18 @@ fi
 
 source=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
 cache=${ORBITREL_FRESH_CACHE:-/var/cache/orbitrel-fresh}
-suite=bookworm
+suite=${ORBITREL_FRESH_SUITE:-bookworm}
+[[ $suite =~ ^[a-z][a-z0-9]*$ ]] || { echo "fresh-root: '$suite' is not a Debian suite" >&2; exit 2; }
 baseline=make,git
+host_suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+[[ $host_suite =~ ^[a-z][a-z0-9]*$ ]] || host_suite=
 
-# The mirror that this machine's own sources name for the suite.
-mirror() {
+# The mirror that this machine's own sources name for a suite.
+mirror() { # SUITE
     local f
     for f in /etc/apt/sources.list.d/*.sources; do
         [[ -f $f ]] || continue
-        awk -v suite="$suite" '
+        awk -v suite="$1" '
             /^$/ { if (uri != "" && has) { print uri; exit } uri = ""; has = 0 }
             /^URIs:/ { uri = $2 }
             /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == suite) has = 1 }
@@ -35,11 +40,28 @@ mirror() {
     done
     for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
         [[ -f $f ]] || continue
-        sed -E 's/\[[^]]*\]//' "$f" | awk -v suite="$suite" '$1 == "deb" && $3 == suite { print $2 }'
+        sed -E 's/\[[^]]*\]//' "$f" | awk -v suite="$1" '$1 == "deb" && $3 == suite { print $2 }'
     done
-    echo http://deb.debian.org/debian
 }
-mirror=$(mirror | sed -n 1p)
+# Another suite than the machine's own comes from the mirror that carries the machine's.
+mirror=$({ mirror "$suite"; [[ -z $host_suite ]] || mirror "$host_suite"; echo http://deb.debian.org/debian; } | sed -n 1p)
+
+# A copy of an apt source for the root: the machine's suite and its -updates, -security... become
+# the chosen suite's; other archives' suites are kept.
+retarget() { # FILE
+    if [[ -z $host_suite || $host_suite == "$suite" ]]; then
+        cat "$1"
+    elif [[ $1 == *.sources ]]; then
+        awk -v from="$host_suite" -v to="$suite" '
+            /^Suites:/ {
+                for (i = 2; i <= NF; i++)
+                    if ($i == from || index($i, from "-") == 1) $i = to substr($i, length(from) + 1)
+            }
+            { print }' "$1"
+    else
+        sed -E "s/^(deb(-src)?[[:space:]]+(\[[^]]*\][[:space:]]+)?[^[:space:]]+[[:space:]]+)$host_suite(-[a-z]+)?([[:space:]])/\1$suite\4\5/" "$1"
+    fi
+}
 
 command -v debootstrap >/dev/null || {
     echo "fresh-root: installing debootstrap"
@@ -100,7 +122,7 @@ rm -f "$root/etc/apt/sources.list"
 for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
     [[ -f $f ]] || continue
     mkdir -p "$root$(dirname "$f")"
-    cp "$f" "$root$f"
+    retarget "$f" >"$root$f"
     for key in $(sed -nE 's/^Signed-By:[[:space:]]*(\/[^[:space:]]+)$/\1/p; s/.*signed-by=([^] ]+).*/\1/p' "$f"); do
         [[ -f $key && ! -e $root$key ]] && install -D -m 644 "$key" "$root$key"
     done
