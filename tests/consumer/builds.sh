@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# builds.sh REFERENCE: the library built as strangers build it, each build consumed by
+# builds.sh [REFERENCE]: the library built as strangers build it, each build consumed by
 # tests/consumer/bits.cpp, whose table must equal REFERENCE's (the table built with the project's
 # own flags) and hash to the one table's constant:
+# - the library by g++ and by clang++, each consumed by both at -O2, -O3 -march=native and -O3
+#   -march=x86-64-v3 -ffp-contract=fast;
 # - -march options in the library's own flags, with g++ and clang++;
 # - link-time optimisation: libraries built with CMAKE_INTERPROCEDURAL_OPTIMIZATION or -flto in
 #   their flags, consumed by LTO programs with -march=native, -march=haswell and fused
@@ -82,6 +84,18 @@ consumer() {
     same "$out.txt" "$* against library $name"
     echo "consumer: $* against library $name: the one table"
 }
+
+# Every pair of compilers: the library built by one with its own flags, the program by the other
+# or the same at -O2, for the host's CPU, and for x86-64-v3 with contraction.
+for compiler in g++ clang++; do
+    if library "plain-$compiler" -DCMAKE_CXX_COMPILER=$compiler; then
+        for program in g++ clang++; do
+            consumer "plain-$compiler" $program -O2
+            consumer "plain-$compiler" $program -O3 -march=native
+            consumer "plain-$compiler" $program -O3 -march=x86-64-v3 -ffp-contract=fast
+        done
+    fi
+done
 
 march_gcc_ok=0 march_clang_ok=0
 library march-gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_CXX_FLAGS=-march=native && march_gcc_ok=1
