@@ -7,7 +7,7 @@ BUILD := build
 PRESET := dev
 SANITIZERS := build-sanitizers
 
-.PHONY: all deps build configure test test-fresh sanitizers sanitizer-tests bench run screenshot movie package web docs clean
+.PHONY: all deps build configure test test-fresh library-builds test-next sanitizers sanitizer-tests bench run screenshot movie package web docs clean
 
 all: build
 
@@ -35,6 +35,16 @@ test: build
 # clone of the last commit, with only what a new machine has (see the README).
 test-fresh:
 	@scripts/fresh-root.sh make test
+
+# The library as strangers build it (-march in its flags, LTO, a parent project, libc++, Debug,
+# static), with this machine's compilers, each build printing the one table of bits.
+library-builds:
+	@scripts/install-deps.sh next
+	@tests/consumer/builds.sh
+
+# The same in a fresh Debian 13 root, with its g++ 14 and clang 19.
+test-next:
+	@ORBITREL_FRESH_SUITE=trixie scripts/fresh-root.sh make library-builds
 
 # clang with ASan and UBSan: the unit and frame tests again, and a bounded fuzz run.
 sanitizers: sanitizer-tests

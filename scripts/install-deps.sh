@@ -18,7 +18,7 @@ group_bench=("${group_export[@]}" clang libbenchmark-dev libglm-dev libeigen3-de
 group_docs=(cmake make doxygen)
 # The library's builds (tests/consumer/builds.sh) with the compilers of the suite it runs on: CI
 # runs them in a Debian 13 root, whose default g++ and clang are 14 and 19.
-group_next=(cmake make g++ clang pkg-config libgl-dev libc++-dev libc++abi-dev libgtest-dev)
+group_next=(cmake make g++ clang pkg-config libgl-dev libc++-dev libc++abi-dev libgtest-dev libfmt-dev)
 group_package=("${group_export[@]}" dpkg-dev file librsvg2-bin doxygen git)
 # The i386 builds take g++-12-multilib, not g++-multilib: that metapackage's gcc-multilib only
 # links /usr/include/asm to the x86-64 kernel headers and conflicts with every cross compiler,
