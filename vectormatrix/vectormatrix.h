@@ -62,8 +62,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <iosfwd>
+// std::hash alone, for the specializations at the end: the rest of <functional> is two thirds of
+// what a translation unit would otherwise read for this header.
+#if defined(__GLIBCXX__) && defined(__has_include)
+#if __has_include(<bits/functional_hash.h>)
+#include <bits/functional_hash.h>
+#define ORBITREL_VECTORMATRIX_HASH_ALONE 1
+#endif
+#elif defined(_LIBCPP_VERSION) && defined(__has_include)
+#if __has_include(<__functional/hash.h>)
+#include <__functional/hash.h>
+#define ORBITREL_VECTORMATRIX_HASH_ALONE 1
+#endif
+#endif
+#ifndef ORBITREL_VECTORMATRIX_HASH_ALONE
+#include <functional>
+#endif
+#undef ORBITREL_VECTORMATRIX_HASH_ALONE
 
 #if defined(__i386__) && !defined(__SSE2_MATH__)
 #define ORBITREL_VECTORMATRIX_X87 1
