@@ -111,27 +111,12 @@ probe() {  # probe NAME LABEL PREFIX COMPILER FLAGS...
     LD_LIBRARY_PATH=$(dirname "$(dirname "$pc")") "$out/goals/$name/probe" \
         >"$out/goals/$name/times.txt" 2>>"$log"
 }
-# Instructions per value of each side of each operation under callgrind, (11 runs - 1 run) / 10
-# over 20 passes of 1024 values, for the columns named: valgrind runs no AVX-512, so the
-# -march=native column is counted as built for this CPU without it.
+# Instructions per value of each side of each operation under callgrind, for the columns named:
+# valgrind runs no AVX-512, so the -march=native column is counted as built for this CPU without
+# it.
 count() {  # count NAME: the instructions of the probe built for NAME's column, or its stand-in
     command -v valgrind >/dev/null || return 0
-    for operation in dot cross normalize product transform rotation inverse; do
-        line=$operation
-        for side in ours glm; do
-            counts=
-            for n in 1 11; do
-                c=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-                    "$out/goals/$1/probe" "$operation" "$side" "$n" 2>&1 |
-                    sed -n "s/.*Collected : //p")
-                counts="$counts $c"
-            done
-            # shellcheck disable=SC2086  # two counts
-            set -- "$1" $counts
-            line="$line $(awk -v a="$2" -v b="$3" 'BEGIN { printf "%.1f", (b - a) / 10 / 20480 }')"
-        done
-        printf '%s\n' "$line" >>"$out/goals/$1/instructions.txt"
-    done
+    "$root/scripts/probe_count.sh" "$out/goals/$1/probe" >"$out/goals/$1/instructions.txt"
 }
 probe 1-gcc-O2 "g++ -O2" "$out/installed-static" g++ -O2
 probe 2-gcc-O3 "g++ -O3" "$out/installed-static" g++ -O3
@@ -146,6 +131,19 @@ probe counted-clang-native "clang++ -O3 -march=native -mno-avx512f" "$out/instal
 count 2-gcc-O3
 count counted-native
 count counted-clang-native
+
+# The same probe with Debian 13's g++ 14 at -O3 -march=native, in a fresh Debian 13 root of its
+# own (scripts/bench_next.sh), where root can make one.
+if [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; then
+    stage "the goal rows from outside with Debian 13's g++ 14 -O3 -march=native, in a Debian 13 root"
+    mkdir -p "$out/goals/7-debian13"
+    ORBITREL_FRESH_SUITE=trixie logged "$root/scripts/fresh-root.sh" scripts/bench_next.sh
+    sed -n 's/^bench-next: label //p' "$log" | tail -n 1 >"$out/goals/7-debian13/label"
+    sed -n 's/^bench-next: time //p' "$log" >"$out/goals/7-debian13/times.txt"
+    sed -n 's/^bench-next: instructions //p' "$log" >"$out/goals/7-debian13/instructions.txt"
+else
+    stage "the Debian 13 column is left out: making its root needs root or sudo"
+fi
 
 # The goal rows from a build per column: each built whole by that compiler at that level, the
 # peers with its plain flags, ours linked with the library as the project builds it there.

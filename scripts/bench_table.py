@@ -329,7 +329,8 @@ def saver_section(results, out):
 
 
 # The goals probe's operations: its name, the benchmark group whose goal it shares, the peer.
-PROBE_ROWS = [("dot", "vector/dot", "glm"), ("cross", "vector/cross", "glm"),
+PROBE_ROWS = [("dot", "vector/dot", "glm"), ("sum-of-dots", "vector/dot", "glm"),
+              ("cross", "vector/cross", "glm"),
               ("normalize", "vector/normalize", "glm"), ("product", "matrix/product", "glm"),
               ("transform", "matrix/transform", "glm"), ("rotation", "matrix/rotation", "glm"),
               ("inverse", "matrix/inverse", "glm affineInverse")]
@@ -349,6 +350,26 @@ PROBE_FLOORS = {
            "-march=native both vectorise: glm's float sums 16 values to a 512-bit register, "
            "ours 8 in double, each value with its six widenings and its rounding on top; no "
            "exact form sums in double in more lanes or without the conversions",
+    "sum-of-dots": "a float sum s += a % b, whose chain of additions no compiler may reorder "
+                   "without -ffast-math, so neither side vectorises and each value's own work "
+                   "sets the pace beside the chain: glm's three products and two sums in float "
+                   "(12 instructions a value under clang++ -O3), ours the six widenings, the "
+                   "double products and sums and the rounding (25), seven conversions between "
+                   "float and double on two ports. GCC's packed form needs four conversions (21 "
+                   "instructions): built so under clang++ -O3 it gave 1.94 here, where it costs "
+                   "the stored dot its vectorised loop (1.00 became 1.33), so clang keeps the "
+                   "plain form",
+    "normalize": "the length summed in double and rounded to float, then three quotients. With "
+                 "Debian 13's g++ 14 at -O3 -march=native glm's float normalization vectorises "
+                 "(16 values a 512-bit register, a float square root and division), ours does "
+                 "not: its three quotients are one packed float division, and where the float "
+                 "length overflows it branches to the division by the double length. A form without a branch (the choices as masks on "
+                 "the bits, each quotient in double, which rounds to the float quotient) "
+                 "vectorises there and keeps the bits (20,000,000 pairs of the exactness check, "
+                 "0 differ), but is 1.02 ns against glm's 0.33 (3.05: eight doubles a "
+                 "register, three double divisions a value) and, where the loop is not "
+                 "vectorised (-O2, where glm takes 1.9 ns), 5.4 ns against today's 2.3: so the "
+                 "packed float division stays",
     "cross": "as for dot: three double differences a value, each rounded once to float; with "
              "AVX, under GCC through the mask, they vectorise across the caller's loop. "
              "Without AVX the packed form's five conversions (three packed widenings, x and y "
@@ -404,7 +425,7 @@ def goals_probe_section(results, out):
         return found
 
     plain, native = counts("2-gcc-O3"), counts("counted-native")
-    clang_native = counts("counted-clang-native")
+    clang_native, next_native = counts("counted-clang-native"), counts("7-debian13")
     out("## Goals from outside")
     out("")
     out("`bench/probe/goals_probe.cpp` is a program of its own, built as a consumer builds it "
@@ -413,12 +434,13 @@ def goals_probe_section(results, out):
         "ours and glm over the same 1024 values in turns, the fastest of 600 short runs of "
         "each. Ratios are ours over glm's; the instructions per value are callgrind's, from "
         "the g++ -O3 build and from g++ and clang++ -O3 -march=native builds without AVX-512 "
-        "(valgrind runs none).")
+        "(valgrind runs none). The Debian 13 column is built and run in a fresh Debian 13 root "
+        "(scripts/bench_next.sh), the library too, with its g++ 14.")
     out("")
     out("| Operation | Peer | Goal | " + " | ".join(label for label, _ in columns) +
         " | Instructions, g++ -O3 | Instructions, g++ -march=native | "
-        "Instructions, clang++ -march=native |")
-    out("|---|---|---:|" + "---:|" * len(columns) + "---:|---:|---:|")
+        "Instructions, clang++ -march=native | Instructions, Debian 13 g++ -march=native |")
+    out("|---|---|---:|" + "---:|" * len(columns) + "---:|---:|---:|---:|")
     missed, floors = [], []
     for op, group, peer in PROBE_ROWS:
         bound = GOALS[(group, peer)]
@@ -436,7 +458,8 @@ def goals_probe_section(results, out):
                 if op not in floors:
                     floors.append(op)
         out(f"| {op} | {peer} | ≤ {bound:g} | " + " | ".join(cells) +
-            f" | {plain.get(op, '')} | {native.get(op, '')} | {clang_native.get(op, '')} |")
+            f" | {plain.get(op, '')} | {native.get(op, '')} | {clang_native.get(op, '')} "
+            f"| {next_native.get(op, '')} |")
     out("")
     if floors:
         out("The floors where a column misses its goal:")

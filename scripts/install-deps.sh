@@ -5,8 +5,8 @@
 #   install-deps.sh GROUP...         install the groups' packages
 #   install-deps.sh --list GROUP...  print them, one a line, and install nothing
 # Groups: run (the viewer), export (orbitrel-export), web (the page), bench, docs, package, next
-# (the library's builds with another suite's compilers), and test, which is everything every test
-# uses.
+# (the library's builds with another suite's compilers), next_bench (the goals probe with them),
+# and test, which is everything every test uses.
 set -euo pipefail
 
 group_run=(cmake make g++ pkg-config x11-utils
@@ -19,6 +19,8 @@ group_docs=(cmake make doxygen)
 # The library's builds (tests/consumer/builds.sh) with the compilers of the suite it runs on: CI
 # runs them in a Debian 13 root, whose default g++ and clang are 14 and 19.
 group_next=(cmake make g++ clang pkg-config libgl-dev libc++-dev libc++abi-dev libgtest-dev libfmt-dev)
+# The goals probe with the suite's g++ (scripts/bench_next.sh).
+group_next_bench=(cmake make g++ pkg-config libgl-dev libglm-dev valgrind)
 group_package=("${group_export[@]}" dpkg-dev file librsvg2-bin doxygen git)
 # The i386 builds take g++-12-multilib, not g++-multilib: that metapackage's gcc-multilib only
 # links /usr/include/asm to the x86-64 kernel headers and conflicts with every cross compiler,
@@ -41,7 +43,7 @@ fi
 packages=()
 for group in "$@"; do
   if ! declare -p "group_$group" >/dev/null 2>&1; then
-    echo "install-deps: no group '$group' (run, export, web, bench, docs, package, next, test)" >&2
+    echo "install-deps: no group '$group' (run, export, web, bench, docs, package, next, next_bench, test)" >&2
     exit 2
   fi
   declare -n members="group_$group"

@@ -30,12 +30,19 @@ int repetitions = 600;
 const char* only = nullptr;  // the one operation to run, with one side
 bool onlyOurs = true;
 
-// One short run: kPasses passes of op over every index, in ns per value.
-template <class Out, class Op>
+// One short run: kPasses passes of op over every index, in ns per value. Each result is stored,
+// or with Sum, added to a sum in a register, which alone is stored.
+template <bool Sum, class Out, class Op>
 double run(std::vector<Out>& out, Op op) {
     const auto start = std::chrono::steady_clock::now();
     for (int k = 0; k < kPasses; k++) {
-        for (int i = 0; i < kValues; i++) out[size_t(i)] = op(i);
+        if constexpr (Sum) {
+            Out sum{};
+            for (int i = 0; i < kValues; i++) sum += op(i);
+            out[0] = sum;
+        } else {
+            for (int i = 0; i < kValues; i++) out[size_t(i)] = op(i);
+        }
         __asm__ volatile("" : : "r"(out.data()) : "memory");
     }
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
@@ -44,19 +51,19 @@ double run(std::vector<Out>& out, Op op) {
 }
 
 // Ours and glm's in turns; prints the fastest of each and the ratio.
-template <class OurOut, class TheirOut, class OurOp, class TheirOp>
+template <class OurOut, class TheirOut, bool Sum = false, class OurOp, class TheirOp>
 void compare(const char* name, OurOp ours, TheirOp theirs) {
     std::vector<OurOut> a(kValues);
     std::vector<TheirOut> b(kValues);
     if (only) {
         if (std::strcmp(only, name) != 0) return;
-        for (int r = 0; r < repetitions; r++) onlyOurs ? run(a, ours) : run(b, theirs);
+        for (int r = 0; r < repetitions; r++) onlyOurs ? run<Sum>(a, ours) : run<Sum>(b, theirs);
         return;
     }
     double best[2] = {1e30, 1e30};
     for (int r = 0; r < repetitions; r++) {
-        best[0] = std::min(best[0], run(a, ours));
-        best[1] = std::min(best[1], run(b, theirs));
+        best[0] = std::min(best[0], run<Sum>(a, ours));
+        best[1] = std::min(best[1], run<Sum>(b, theirs));
     }
     std::printf("%s %.3f %.3f %.4f\n", name, best[0], best[1], best[0] / best[1]);
 }
@@ -96,6 +103,11 @@ int main(int argc, char** argv) {
     }
     compare<float, float>(
         "dot", [&](int i) { return va[size_t(i)] % vb[size_t(i)]; },
+        [&](int i) { return glm::dot(ga[size_t(i)], gb[size_t(i)]); });
+    // A float sum of dots, s += a % b: the sum is a chain that no compiler may reorder, so
+    // neither side vectorizes it, and each value's own work sets the pace beside the chain.
+    compare<float, float, true>(
+        "sum-of-dots", [&](int i) { return va[size_t(i)] % vb[size_t(i)]; },
         [&](int i) { return glm::dot(ga[size_t(i)], gb[size_t(i)]); });
     compare<cVector3, glm::vec3>(
         "cross", [&](int i) { return cross(va[size_t(i)], vb[size_t(i)]); },
