@@ -15,6 +15,8 @@
 #include <vector>
 
 inline constexpr size_t kCount = 1024;
+/// The number of threads of the rows that draw from several at once.
+inline constexpr int kDrawingThreads = 4;
 
 struct Triple {
     float x, y, z;
@@ -48,6 +50,11 @@ benchmark::internal::Benchmark* registerBench(const char* name, void (*fn)(bench
 #define ORBITREL_BENCH(fn, name)                                                         \
     [[maybe_unused]] static benchmark::internal::Benchmark* const ORBITREL_BENCH_CONCAT( \
         registered_, __COUNTER__) = registerBench(name, fn, __FILE__)
+/// The same in kDrawingThreads threads at once, timed by the clock on the wall.
+#define ORBITREL_BENCH_THREADS(fn, name)                                                 \
+    [[maybe_unused]] static benchmark::internal::Benchmark* const ORBITREL_BENCH_CONCAT( \
+        registered_, __COUNTER__) =                                                      \
+        registerBench(name, fn, __FILE__)->Threads(kDrawingThreads)->UseRealTime()
 
 /// out[i] = op(a[i], b[i]) over the arrays, every iteration, the results kept.
 template <class A, class B, class Op>
@@ -80,7 +87,9 @@ void rotations(benchmark::State& state, Op op) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
 }
 
-/// out[i] = draw() kCount times an iteration, the results kept.
+/// out[i] = draw() kCount times an iteration, the results kept. Counted per thread: with
+/// several threads and real time, the figure is one thread's time for a draw while the others
+/// draw too.
 template <class Draw>
 void draws(benchmark::State& state, Draw draw) {
     using R = decltype(draw());
@@ -90,7 +99,7 @@ void draws(benchmark::State& state, Draw draw) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kCount);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kCount / state.threads());
 }
 
 /// read(stream, out[i]) kCount times an iteration from a fresh stream over vectorText().

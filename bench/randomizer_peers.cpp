@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 
 namespace {
@@ -42,6 +43,12 @@ void random_int_mt19937(benchmark::State& s) {
     draws(s, [&] { return d(r); });
 }
 
+// The C runtime's shared generator, which glibc guards with a lock: 31 bits a draw.
+void random_shared_rand(benchmark::State& s) {
+    std::srand(1);
+    draws(s, [] { return std::rand(); });
+}
+
 struct Unit {
     float x, y, z;
 };
@@ -69,6 +76,8 @@ ORBITREL_BENCH(random_fraction_minstd, "random/fraction/uniform_real minstd_rand
 ORBITREL_BENCH(random_fraction_mt19937, "random/fraction/uniform_real mt19937");
 ORBITREL_BENCH(random_int_minstd, "random/int from 2 to 15/uniform_int minstd_rand");
 ORBITREL_BENCH(random_int_mt19937, "random/int from 2 to 15/uniform_int mt19937");
+ORBITREL_BENCH(random_shared_rand, "random/raw 32 bits, shared instance/glibc rand");
+ORBITREL_BENCH_THREADS(random_shared_rand, "random/raw 32 bits, 4 threads at once/glibc rand");
 ORBITREL_BENCH(random_unitvector_mt19937, "random/unit vector/same rejection mt19937");
 
 }  // namespace

@@ -20,8 +20,13 @@ uint32_t cRandomizer::setSeedFromClock() noexcept {
 }
 
 void cRandomizer::setSeed(uint32_t s) noexcept {
-    seed = s;
-    state = s;
+    if (this == &shared) {
+        __atomic_store_n(&seed, s, __ATOMIC_RELAXED);
+        __atomic_store_n(&state, s, __ATOMIC_RELAXED);
+    } else {
+        seed = s;
+        state = s;
+    }
     std::srand(s);
 }
 
@@ -128,8 +133,26 @@ cVector3 cRandomizer::mutateVector(cVector3 v, float strength) noexcept {
     return (1.0f - strength) * v + strength * c;
 }
 
-cRandomizer* cRandomizer::sharedRandomizer() {
-    static cRandomizer* shared = nullptr;
-    if (!shared) shared = new cRandomizer(1);
-    return shared;
+// Constant-initialized: seed and state are 1 before any code runs, so no thread can see it
+// unmade; the first use only seeds the runtime's rand as cRandomizer(1) does. It has no
+// destructor to run at exit.
+cRandomizer cRandomizer::shared{SharedTag{}};
+
+cRandomizer* cRandomizer::sharedRandomizer() noexcept {
+    static const bool created = (std::srand(1), true);
+    static_cast<void>(created);
+    return &shared;
+}
+
+uint32_t cRandomizer::sharedDraw() noexcept {
+    // Relaxed order is enough: the state is all the draws share, and every successful exchange
+    // takes the latest state in its one order of changes, so no two draws take the same step.
+    uint32_t before = __atomic_load_n(&shared.state, __ATOMIC_RELAXED);
+    uint32_t a, b;
+    do {
+        a = after(before);
+        b = after(a);
+    } while (!__atomic_compare_exchange_n(&shared.state, &before, b, true, __ATOMIC_RELAXED,
+                                          __ATOMIC_RELAXED));
+    return joined(a, b);
 }

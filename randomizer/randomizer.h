@@ -16,6 +16,14 @@
 #include <cstdint>
 
 /// The seeded generator and its draws; the same seed gives the same sequence everywhere.
+///
+/// Across threads, as glibc's random_r and rand: an instance of your own has no lock and is for
+/// one thread at a time (or guard it yourself); the shared instance, sharedRandomizer(), may be
+/// drawn from and seeded by any number of threads at once. Each of its draws then takes one
+/// distinct step pair of its one sequence, so that a single thread sees exactly the sequence of
+/// seed 1; an operation of several draws (a ball point, a cube point, a mutation) may
+/// interleave with other threads' draws. Its fields, a copy of it and an assignment to it are
+/// plain: safe only while no other thread draws from it.
 class VECTORMATRIX_API cRandomizer {
   public:
     uint32_t seed;   ///< The value last seeded with; draws do not change it.
@@ -80,15 +88,30 @@ class VECTORMATRIX_API cRandomizer {
     /// (1 - strength) v + strength c for a cube point c; strength 1 is the cube point itself.
     cVector3 mutateVector(cVector3 v, float strength) noexcept;
 
-    /// The process-wide generator, created with seed 1 on first use and never freed.
-    static cRandomizer* sharedRandomizer();
+    /// The process-wide generator, created with seed 1 on first use (safe from any thread) and
+    /// never freed; its draws and seeding are safe from several threads at once.
+    static cRandomizer* sharedRandomizer() noexcept;
 
   private:
-    uint32_t step() noexcept { return state = state * 214013u + 2531011u; }
-    uint32_t nextDraw() noexcept {
-        const uint32_t a = step();
-        const uint32_t b = step();
+    struct SharedTag {};
+    constexpr explicit cRandomizer(SharedTag) noexcept : seed(1), state(1) {}
+    // The shared instance, in static storage rather than behind a pointer: a draw tells it from
+    // any other instance by one comparison with a link-time address, which the compiler drops
+    // for an instance of its own on the stack or in a variable.
+    static cRandomizer shared;
+    /// A draw of the shared instance, by an atomic compare-and-swap on state.
+    static uint32_t sharedDraw() noexcept;
+
+    static constexpr uint32_t after(uint32_t s) noexcept { return s * 214013u + 2531011u; }
+    /// The draw of the step pair a, b: a's upper half, then b's.
+    static constexpr uint32_t joined(uint32_t a, uint32_t b) noexcept {
         return (a & 0xFFFF0000u) | (b >> 16);
+    }
+    uint32_t nextDraw() noexcept {
+        if (this == &shared) return sharedDraw();
+        const uint32_t a = state = after(state);
+        const uint32_t b = state = after(state);
+        return joined(a, b);
     }
     /// The draw over 2^32: exact in double, in [0, 1 - 2^-32].
     double nextQuotient() noexcept { return nextDraw() / 4294967296.0; }

@@ -98,7 +98,8 @@ REASONS = {
 def split_name(name):
     """group, implementation of a benchmark's name, without a trailing argument."""
     parts = name.split("/")
-    while parts[-1].isdigit() or parts[-1].startswith("iterations:"):
+    while (parts[-1].isdigit() or parts[-1].startswith(("iterations:", "threads:"))
+           or parts[-1] == "real_time"):
         parts = parts[:-1]
     return "/".join(parts[:-1]), parts[-1]
 
@@ -142,6 +143,10 @@ def load_instructions(results):
 def items_per_iteration(group):
     if group.startswith("frame/ribbon of "):
         return int(group.split()[-1])
+    # Each of the threads runs the iteration: callgrind counts them all.
+    words = group.split()
+    if "threads" in words:
+        return 1024 * int(words[words.index("threads") - 1])
     return 1024
 
 
@@ -690,6 +695,12 @@ def write_table(results, output, commands):
     out("Rows against \"ours in float\" and \"ours with float sin and cos\" are the same formulas "
         "with single-precision sums or trigonometry, built as our side: their ratio is what the "
         "double precision that fixes our results' bits costs.")
+    out("")
+    out("The rows of \"random/raw 32 bits, shared instance\" draw from `sharedRandomizer()`, "
+        "whose draws are an atomic compare-and-swap, against a plain instance through a pointer "
+        "(which keeps the one comparison that tells it from the shared instance) and glibc's "
+        "`rand`, which takes a lock. Those of \"4 threads at once\" are the time one of 4 "
+        "threads takes for a draw while the other 3 draw too.")
     out("")
 
     write_columns(results, out, fastest, missed)

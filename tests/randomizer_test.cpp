@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -344,6 +347,42 @@ TEST(RandomizerTest, SharedInstance) {
     EXPECT_EQ(cRandomizer::sharedRandomizer(), shared);
     EXPECT_EQ(shared->seed, 1u);
     EXPECT_EQ(shared->state, 1u) << "nothing in this program has drawn from it yet";
+}
+
+// After SharedInstance, which needs the shared instance undrawn. Threads that each make it on
+// first use and then draw from it, inline in this program and in the library's own code: the
+// union of their draws is exactly the first draws of seed 1, each once, and the state ends
+// where one thread's draws would leave it.
+TEST(RandomizerTest, ThreadsDrawingFromTheSharedInstanceTakeEachDrawOnce) {
+    constexpr int kThreads = 4, kDraws = 250000;
+    std::vector<std::vector<uint32_t>> taken(kThreads, std::vector<uint32_t>(kDraws));
+    std::vector<cRandomizer*> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++) {
+        threads.emplace_back([&, t] {
+            cRandomizer* shared = cRandomizer::sharedRandomizer();
+            seen[t] = shared;
+            for (uint32_t& draw : taken[t]) {
+                // Over the whole int32 range randomInt is the draw itself, read as signed.
+                draw = t % 2 ? uint32_t(shared->randomInt(INT32_MIN, INT32_MAX))
+                             : shared->randomUnsigned();
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+
+    std::vector<uint32_t> all;
+    for (int t = 0; t < kThreads; t++) {
+        EXPECT_EQ(seen[t], seen[0]) << "one instance for every thread";
+        all.insert(all.end(), taken[t].begin(), taken[t].end());
+    }
+    ReferenceLcg ref(1);
+    std::vector<uint32_t> want(all.size());
+    for (uint32_t& draw : want) draw = ref.draw();
+    std::sort(all.begin(), all.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_TRUE(all == want) << "a draw lost or taken twice";
+    EXPECT_EQ(seen[0]->state, uint32_t(ref.state));
 }
 
 }  // namespace

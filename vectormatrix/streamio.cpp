@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "vectormatrix.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <cfloat>
-#include <charconv>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <locale>
 #include <ostream>
 #include <streambuf>
-#include <system_error>
 
 static void writeNumber(std::ostream& os, float value) {
     const std::streamsize precision = os.precision();
@@ -39,35 +41,6 @@ std::ostream& operator<<(std::ostream& os, const cMatrix3& m) {
 std::ostream& operator<<(std::ostream& os, const cSpin& spin) {
     writeNumber(os, spin.getAngle());
     return os << ' ' << spin.getAxis() << ' ' << spin.getDimension();
-}
-
-// Whether an out-of-range number's magnitude is huge rather than tiny: the decimal exponent of
-// its leading nonzero digit, plus the written exponent, is positive.
-static bool overflows(const char* p, const char* end) {
-    if (*p == '-') p++;
-    long long lead = 0, fractionPosition = 0;
-    bool found = false, afterPoint = false;
-    for (; p < end && *p != 'e' && *p != 'E'; p++) {
-        if (*p == '.') {
-            afterPoint = true;
-            continue;
-        }
-        if (afterPoint) fractionPosition++;
-        if (!found && *p != '0') {
-            found = true;
-            lead = afterPoint ? -fractionPosition : -1;
-        }
-        if (found && !afterPoint) lead++;
-    }
-    long long exponent = 0;
-    if (p < end) {
-        p++;
-        const bool negative = *p == '-';
-        if (*p == '+' || *p == '-') p++;
-        for (; p < end; p++) exponent = exponent * 10 + (*p - '0');
-        if (negative) exponent = -exponent;
-    }
-    return lead + exponent > 0;
 }
 
 static float clampToFloat(double d) {
@@ -150,22 +123,26 @@ const char* plainDecimal(const char* p, const char* end, double& d) {
     return p;
 }
 
+// The "C" locale of the C runtime, for strtod_l: made once, never freed.
+locale_t classicC() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return c;
+}
+
 // Converts and stores the number taken; returns the state to set, which the caller sets only
 // after the store, so that a stream throwing on it has the number stored all the same.
 std::ios::iostate store(const char* text, int length, bool digitBeforeMarker, float& target) {
     bool failed = length == 20 || !digitBeforeMarker;
-    // from_chars reads the longest valid prefix, the same value strtod gives in the "C" locale,
-    // whatever locale the program has set. It takes no '+'.
-    const char* begin = text + (length > 0 && text[0] == '+');
-    const char* end = text + length;
-    double d = 0;
-    const std::from_chars_result r = std::from_chars(begin, end, d);
-    if (r.ec == std::errc::invalid_argument) return std::ios::failbit;
-    if (r.ec == std::errc::result_out_of_range) {
-        const bool negative = *begin == '-';
-        d = overflows(begin, r.ptr) ? (negative ? -HUGE_VAL : HUGE_VAL) : (negative ? -0.0 : 0.0);
-    }
-    failed |= r.ptr != end;  // an exponent marker without digits
+    // strtod in the "C" locale whatever locale the program has set; strtod_l needs no
+    // floating-point from_chars, which some standard libraries (libc++ 14) lack. The text holds
+    // only signs, digits, a point and an exponent marker: no infinity, NaN or hexadecimal form.
+    char terminated[21];
+    std::memcpy(terminated, text, size_t(length));
+    terminated[length] = 0;
+    char* stop = nullptr;
+    const double d = strtod_l(terminated, &stop, classicC());
+    if (stop == terminated) return std::ios::failbit;
+    failed |= stop != terminated + length;  // an exponent marker without digits
     target = clampToFloat(d);
     return failed ? std::ios::failbit : std::ios::goodbit;
 }
