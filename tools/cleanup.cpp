@@ -133,8 +133,7 @@ void forgetChild(pid_t pid) {
         if (c == pid) c = 0;
 }
 
-pid_t startChild(const std::vector<std::string>& argv, ChildStreams streams, int keepFd,
-                 int deathSignal) {
+pid_t startChild(const std::vector<std::string>& argv, ChildStreams streams) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -144,14 +143,13 @@ pid_t startChild(const std::vector<std::string>& argv, ChildStreams streams, int
         if (pid > 0) registerChild(pid);
         return pid;
     }
-    prctl(PR_SET_PDEATHSIG, deathSignal);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
-    // Close-on-exec, so that the program gets only the three streams and keepFd.
+    // Close-on-exec, so that the program gets only the three streams.
     const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
     dup2(streams.in >= 0 ? streams.in : devnull, STDIN_FILENO);
     dup2(streams.out >= 0 ? streams.out : devnull, STDOUT_FILENO);
     dup2(streams.err >= 0 ? streams.err : devnull, STDERR_FILENO);
-    if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
     signal(SIGPIPE, SIG_DFL);
     execvp(args[0], args.data());
     _exit(127);

@@ -569,7 +569,7 @@ TEST(ExportBadInput, InterruptedMovieLeavesNothing) {
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
-// Killed outright, the tool runs no handler of its own: its server and its ffmpeg must end all
+// Killed outright, the tool runs no handler of its own: its ffmpeg must end all
 // the same, on the signal they get when their parent dies, rather than outlive it.
 TEST(ExportBadInput, KilledToolLeavesNoProcess) {
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
@@ -585,8 +585,7 @@ TEST(ExportBadInput, KilledToolLeavesNoProcess) {
     }
     std::string names;
     for (const ProcessEntry& c : started) names += " " + c.name;
-    // The server is the one that would run on for ever.
-    EXPECT_NE(names.find(" Xvfb"), std::string::npos) << names;
+    EXPECT_NE(names.find(" ffmpeg"), std::string::npos) << names;
     std::string left;
     for (const ProcessEntry& c : started) {
         bool ended = false;
