@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,20 +22,13 @@ volatile long folderFiles = 0;
 constexpr int kMaxChildren = 4;
 volatile pid_t children[kMaxChildren];
 
-void sleepMilliseconds(long ms) {
-    timespec t = {0, ms * 1000000};
-    nanosleep(&t, nullptr);
-}
-
-// Async-signal-safe: kill, waitpid, nanosleep and unlink only.
+// Async-signal-safe: kill and waitpid only. The children are ffmpeg and ffprobe, whose work is
+// thrown away once the run stops early: SIGKILL at once, since ffmpeg waiting on its input
+// pipe takes no notice of SIGTERM.
 void stop(pid_t pid) {
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 200; i++) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-        sleepMilliseconds(10);
-    }
     kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 // Async-signal-safe: the file names are formed by hand.

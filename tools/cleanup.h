@@ -39,7 +39,7 @@ int waitChild(pid_t pid);
 /// "NAME was killed by signal 9 (Killed)".
 std::string describeExit(const std::string& name, const std::string& package, int status);
 
-/// A child that must not outlive the run: sent SIGTERM, then SIGKILL, and reaped.
+/// A child that must not outlive the run: killed (SIGKILL) and reaped when the run stops.
 void registerChild(pid_t pid);
 /// Stops a registered child now (as at exit) and forgets it.
 void stopChild(pid_t pid);
