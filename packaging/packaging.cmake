@@ -224,9 +224,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_VIEWER_PACKAGE_NAME orbitrel)
 set(CPACK_DEBIAN_VIEWER_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_VIEWER_PACKAGE_SHLIBDEPS ON)
-# Programs orbitrel-export starts, which no library dependency shows: its private X server,
-# and the video encoder for WebM and MP4.
-set(CPACK_DEBIAN_VIEWER_PACKAGE_DEPENDS xvfb)
+# What no library dependency shows: Mesa's EGL, which orbitrel-export draws on (glvnd's libegl1
+# only loads it), and the video encoder it starts for WebM and MP4.
+set(CPACK_DEBIAN_VIEWER_PACKAGE_DEPENDS libegl-mesa0)
 set(CPACK_DEBIAN_VIEWER_PACKAGE_SUGGESTS ffmpeg)
 set(CPACK_DEBIAN_VIEWER_DESCRIPTION "animated three-dimensional Lissajous figure
 Orbitrel opens an OpenGL window and animates the curve (4 cos 5t, 3 sin 3t,

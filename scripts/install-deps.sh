@@ -11,9 +11,13 @@ set -euo pipefail
 
 group_run=(cmake make g++ pkg-config x11-utils
   freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev)
-group_export=("${group_run[@]}" libgl2ps-dev libpng-dev libgif-dev libwebp-dev ffmpeg xvfb)
+# orbitrel-export draws on EGL with no X server: libegl-dev and libopengl-dev to build,
+# libegl-mesa0 (Mesa's EGL, which brings libgbm1) to draw; the tests and benchmarks still start
+# Xvfb for the viewer.
+group_export=("${group_run[@]}" libgl2ps-dev libpng-dev libgif-dev libwebp-dev ffmpeg
+  libegl-dev libopengl-dev libegl-mesa0)
 group_web=(cmake make emscripten python3)
-group_bench=("${group_export[@]}" clang libbenchmark-dev libglm-dev libeigen3-dev valgrind python3
+group_bench=("${group_export[@]}" xvfb clang libbenchmark-dev libglm-dev libeigen3-dev valgrind python3
   "${group_web[@]}" chromium)
 group_docs=(cmake make doxygen)
 # The library's builds (tests/consumer/builds.sh) with the compilers of the suite it runs on: CI
@@ -21,7 +25,7 @@ group_docs=(cmake make doxygen)
 group_next=(cmake make g++ clang pkg-config libgl-dev libc++-dev libc++abi-dev libgtest-dev libfmt-dev)
 # The goals probe with the suite's g++ (scripts/bench_next.sh).
 group_next_bench=(cmake make g++ pkg-config libgl-dev libglm-dev valgrind)
-group_package=("${group_export[@]}" dpkg-dev file librsvg2-bin doxygen git)
+group_package=("${group_export[@]}" xvfb dpkg-dev file librsvg2-bin doxygen git)
 # The i386 builds take g++-12-multilib, not g++-multilib: that metapackage's gcc-multilib only
 # links /usr/include/asm to the x86-64 kernel headers and conflicts with every cross compiler,
 # GCC's for arm64 among them; the i386 kernel headers (linux-libc-dev:i386) stand in for it.

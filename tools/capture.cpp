@@ -7,7 +7,6 @@
 #include <cstring>
 
 extern "C" {
-void __real_glutSwapBuffers();
 void __real_glLineWidth(GLfloat width);
 void __real_glPointSize(GLfloat size);
 }
@@ -50,12 +49,12 @@ void setLineWidthUnscaled(float width) {
 // Reading back through pixel buffer objects, two of them by turns so that one frame's pixels
 // are fetched while the next is drawn, measured no faster with Mesa's llvmpipe: the wait is
 // for the frame's rasterization, which the read-back starts either way.
-extern "C" void __wrap_glutSwapBuffers() {
-    if (!captureSink) return __real_glutSwapBuffers();
+// The viewer's swap, with no window to show the frame in: the frame is captured, or dropped.
+extern "C" void glutSwapBuffers() {
+    if (!captureSink) return;
     picture.width = captureWidth;
     picture.height = captureHeight;
     const size_t row = size_t(captureWidth) * 3;
-    glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     // Read into a buffer of its own, warm from the last frame, then copied: GL's conversion
     // writes a few bytes at a time, and into the picture's buffer, last read by the writer's
@@ -79,8 +78,6 @@ extern "C" void __wrap_glutSwapBuffers() {
                     depth[size_t(captureHeight - 1 - y) * captureWidth + x] < 1 ? 255 : 0;
     }
     captureSink(picture);
-    // A captured frame is shown to no one (the server is the tool's own): the copy of it into
-    // the server's window is left out.
 }
 
 // GL's feedback holds no line widths, only tokens passed through beside the lines.

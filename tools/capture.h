@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Hooks on the viewer's own GL calls, linked in with the linker's --wrap: the frame's pixels
-// where glutSwapBuffers would show them, and its line widths and point size, scaled and passed
-// on to the vector output.
+// Hooks on the viewer's own calls: its glutSwapBuffers, which here hands over the frame's
+// pixels, and, linked in with the linker's --wrap, its line widths and point size, scaled and
+// passed on to the vector output.
 #ifndef ORBITREL_EXPORT_CAPTURE_H
 #define ORBITREL_EXPORT_CAPTURE_H
 

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,20 +22,13 @@ volatile long folderFiles = 0;
 constexpr int kMaxChildren = 4;
 volatile pid_t children[kMaxChildren];
 
-void sleepMilliseconds(long ms) {
-    timespec t = {0, ms * 1000000};
-    nanosleep(&t, nullptr);
-}
-
-// Async-signal-safe: kill, waitpid, nanosleep and unlink only.
+// Async-signal-safe: kill and waitpid only. The children are ffmpeg and ffprobe, whose work is
+// thrown away once the run stops early: SIGKILL at once, since ffmpeg waiting on its input
+// pipe takes no notice of SIGTERM.
 void stop(pid_t pid) {
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 200; i++) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-        sleepMilliseconds(10);
-    }
     kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 // Async-signal-safe: the file names are formed by hand.
@@ -133,8 +125,7 @@ void forgetChild(pid_t pid) {
         if (c == pid) c = 0;
 }
 
-pid_t startChild(const std::vector<std::string>& argv, ChildStreams streams, int keepFd,
-                 int deathSignal) {
+pid_t startChild(const std::vector<std::string>& argv, ChildStreams streams) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -144,14 +135,13 @@ pid_t startChild(const std::vector<std::string>& argv, ChildStreams streams, int
         if (pid > 0) registerChild(pid);
         return pid;
     }
-    prctl(PR_SET_PDEATHSIG, deathSignal);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);
-    // Close-on-exec, so that the program gets only the three streams and keepFd.
+    // Close-on-exec, so that the program gets only the three streams.
     const int devnull = open("/dev/null", O_RDWR | O_CLOEXEC);
     dup2(streams.in >= 0 ? streams.in : devnull, STDIN_FILENO);
     dup2(streams.out >= 0 ? streams.out : devnull, STDOUT_FILENO);
     dup2(streams.err >= 0 ? streams.err : devnull, STDERR_FILENO);
-    if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
     signal(SIGPIPE, SIG_DFL);
     execvp(args[0], args.data());
     _exit(127);

@@ -4,7 +4,6 @@
 #ifndef ORBITREL_EXPORT_CLEANUP_H
 #define ORBITREL_EXPORT_CLEANUP_H
 
-#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -28,11 +27,10 @@ struct ChildStreams {
     int in = -1, out = -1, err = -1;
 };
 
-/// Starts the program argv[0], looked up in PATH, as a registered child that also gets
-/// deathSignal when this process dies, with these streams and keepFd left open in it. The
-/// arguments go straight to exec, never through a shell. Returns -1 when it cannot fork.
-pid_t startChild(const std::vector<std::string>& argv, ChildStreams streams, int keepFd = -1,
-                 int deathSignal = SIGKILL);
+/// Starts the program argv[0], looked up in PATH, as a registered child that is also killed
+/// when this process dies, with these streams. The arguments go straight to exec, never
+/// through a shell. Returns -1 when it cannot fork.
+pid_t startChild(const std::vector<std::string>& argv, ChildStreams streams);
 
 /// Waits for this child, by its id, and forgets it; its raw status, -1 when it cannot.
 int waitChild(pid_t pid);
@@ -41,7 +39,7 @@ int waitChild(pid_t pid);
 /// "NAME was killed by signal 9 (Killed)".
 std::string describeExit(const std::string& name, const std::string& package, int status);
 
-/// A child that must not outlive the run: sent SIGTERM, then SIGKILL, and reaped.
+/// A child that must not outlive the run: killed (SIGKILL) and reaped when the run stops.
 void registerChild(pid_t pid);
 /// Stops a registered child now (as at exit) and forgets it.
 void stopChild(pid_t pid);

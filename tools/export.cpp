@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // orbitrel-export: the viewer's figure in any state, as a picture or a movie, with no display
-// of one's own. It opens the viewer's window with the viewer's start-up, types keys into the
-// viewer's keyboard command, and draws the viewer's frames one by one, capturing them.
+// at all. It opens the viewer's window, off-screen, with the viewer's start-up, types keys
+// into the viewer's keyboard command, and draws the viewer's frames one by one, capturing
+// them.
 #include "capture.h"
 #include "cleanup.h"
-#include "display.h"
+#include "offscreen.h"
 #include "options.h"
 #include "output.h"
 #include "pipeline.h"
@@ -17,7 +18,7 @@
 #include "startup.h"
 #include "window.h"
 
-#include <GL/freeglut.h>
+#include <GL/gl.h>
 #include <gl2ps.h>
 #include <unistd.h>
 
@@ -186,8 +187,7 @@ void writeNumbered(const ExportOptions& o, long count, Progress& progress) {
     }
     progress.end();
     if (discarding()) endDiscarded();
-    glutExit();
-    stopPrivateDisplay();
+    closeOffscreen();
     const std::string committed = files.commit(name, count);
     if (!committed.empty()) fail("cannot write " + committed);
 }
@@ -212,27 +212,20 @@ int main(int argc, char** argv) {
     std::optional<PendingOutput> out;
     if (!o.numbered) out = openOrFail(o.output);
     const int width = pixelWidth(o), height = pixelHeight(o);
-    // Before the display, so that ffmpeg makes ready while the server and GL start.
+    // Before the context, so that ffmpeg makes ready while GL starts.
     std::unique_ptr<MovieWriter> movie;
     if (isMovie(o.format)) {
         std::string error;
         movie = openMovie(o.format, out->file, out->access, width, height, error, o.quality);
         if (!movie) fail(error);
     }
-    std::string displayName;
-    const std::string displayError = startPrivateDisplay(width, height, displayName);
-    if (!displayError.empty()) fail(displayError);
-
     // Mesa's llvmpipe rasterizes on as many threads as there are cores, which meet at a
     // barrier every frame; the figure is light work, and four threads drew 294 frames at
     // 1280x960 a fifth faster than fifteen on a busy 15-core machine, leaving the cores to the
     // encoder. The pixels do not depend on it. A value of the user's own is kept.
     setenv("LP_NUM_THREADS", "4", 0);
-    // GLUT sees none of the tool's own options, only its private display.
-    int glutArgc = 3;
-    char displayOption[] = "-display";
-    char* glutArgv[] = {argv[0], displayOption, displayName.data(), nullptr};
-    glutInit(&glutArgc, glutArgv);
+    const std::string drawError = openOffscreen(width, height);
+    if (!drawError.empty()) fail(drawError);
     // Before the viewer's start-up, which sets the point size.
     scaleLines(o.scale);
     captureCoverage(o.transparent);
@@ -273,8 +266,7 @@ int main(int argc, char** argv) {
     }
     progress.end();
 
-    glutExit();
-    stopPrivateDisplay();
+    closeOffscreen();
     const std::string committed = commitOutput(*out);
     if (!committed.empty()) fail("cannot write " + shownName(o.output) + ": " + committed);
     return 0;

@@ -252,10 +252,9 @@ TEST(ExportFfmpeg, StandInsThatFailAreReportedAsFailures) {
 }
 
 // Without ffmpeg on PATH a video fails with the package to install, before anything is drawn;
-// the pictures need no ffmpeg.
+// the pictures need no ffmpeg, and no program at all: the PATH is an empty folder.
 TEST(ExportFfmpeg, MissingFfmpegNamesThePackage) {
     ScratchDir bin, dir;
-    ASSERT_EQ(symlink("/usr/bin/Xvfb", bin.path("Xvfb").c_str()), 0);
     const std::vector<std::string> env = {"PATH=" + bin.path(""), "DISPLAY="};
     const std::string output = dir.path("out.mp4");
     const RunResult r = runExport({"--count", "5", "--size", "64x48", output}, env);
@@ -409,6 +408,22 @@ class BareServer {
     std::optional<ChildProcess> server_;
     std::string name_;
 };
+
+// Where no EGL display can be made (here glvnd finds no vendor library), one line names the
+// package that brings one, before anything is written.
+TEST(ExportOffScreen, NoEglDisplayNamesThePackage) {
+    ScratchDir vendors, dir;
+    for (const char* name : {"still.png", "movie.gif", "f%02d.png"}) {
+        SCOPED_TRACE(name);
+        const RunResult r = runExport({"--size", "64x48", dir.path(name)},
+                                      {"__EGL_VENDOR_LIBRARY_DIRS=" + vendors.path("")});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(messages(r.err),
+                  std::vector<std::string>{"orbitrel-export: cannot draw: no EGL display can be "
+                                           "made (is the libegl-mesa0 package installed?)"});
+        EXPECT_TRUE(dir.files().empty()) << dir.files().front();
+    }
+}
 
 // A bare Xvfb resets when its last client leaves, and a client that connects just then fails;
 // the tool never connects to the user's server, so twenty runs all work and the server has
