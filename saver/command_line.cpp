@@ -43,7 +43,7 @@ std::string saverUsage() {
            "  -delay US      microseconds from the start of one frame to the next, sleeping\n"
            "                 between them (default 20000: 50 frames a second)\n"
            "  -seed S        seeds the generator of the random frequencies (default: the\n"
-           "                 calendar time)\n"
+           "                 time in nanoseconds mixed with the process and the screen)\n"
            "  -freq A,B,C    the first figure's frequencies in x, y and z, whole numbers from\n"
            "                 1 to 99, instead of random ones\n"
            "  -cycle SECONDS new random frequencies every SECONDS seconds, 0 for never\n"

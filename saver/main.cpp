@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // orbitrel-saver: the viewer's figure as a screensaver module. It draws the viewer's frames with
-// the viewer's own code into the window it is given, and between frames it sleeps: on its X
-// connection, for the window's changes, and on its signals, for the end.
+// the viewer's own code into the window it is given, and between frames it sleeps on its X
+// connection, for the window's changes; the signals that end it end it at once.
 #include "command_line.h"
 #include "glut_stand_ins.h"
+#include "start_seed.h"
 #include "surface.h"
 
 #include "figure.h"
@@ -12,7 +13,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,15 +106,16 @@ int main(int argc, char** argv) {
     // pixels do not depend on it, GPU drivers ignore it, and a value of the user's own is kept.
     setenv("LP_NUM_THREADS", "1", 0);
 
-    // The signals that end it arrive as readable data, so the sleep between frames ends on them.
+    // SIGTERM, SIGINT and SIGHUP end it where it stands, even inside Xlib waiting on a server
+    // that does not answer: the server takes back the window and the context of a connection
+    // that closes. Their default action is restored whatever the starter left.
     sigset_t ending;
     sigemptyset(&ending);
-    sigaddset(&ending, SIGTERM);
-    sigaddset(&ending, SIGINT);
-    sigaddset(&ending, SIGHUP);
-    sigprocmask(SIG_BLOCK, &ending, nullptr);
-    const int signals = signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (signals < 0) fail("cannot receive signals");
+    for (const int s : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaddset(&ending, s);
+        signal(s, SIG_DFL);
+    }
+    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 
     const SurfaceRequest request = placeFigure(o);
     const std::string problem = openSurface(request);
@@ -124,7 +125,9 @@ int main(int argc, char** argv) {
     initGL();
     if (!o.perspective) keyboard('2', 0, 0);
     // The seed drives the first figure's draw, or with -freq the cycle's only.
-    if (o.seed) randomizer.setSeed(*o.seed);
+    randomizer.setSeed(o.seed ? *o.seed
+                              : startSeed(uint64_t(nanoseconds(CLOCK_REALTIME)), uint64_t(getpid()),
+                                          surfaceWindow(), uint64_t(surfaceScreen())));
     if (o.frequencies) {
         freqX = (*o.frequencies)[0];
         freqY = (*o.frequencies)[1];
@@ -141,10 +144,9 @@ int main(int argc, char** argv) {
     int64_t next = request.ownWindow ? INT64_MAX : start;
     int64_t nextCycle = cycle > 0 ? start + cycle : 0;
     FrameRate rate;
-    int ended = 0;
     bool resized = false, exposed = false;
     int64_t lastStart = start - delay;
-    while (!ended) {
+    for (;;) {
         const SurfaceEvents events = takeSurfaceEvents();
         if (events.gone) break;
         int64_t now = nanoseconds(CLOCK_MONOTONIC);
@@ -182,19 +184,10 @@ int main(int argc, char** argv) {
         const int64_t due = nextCycle && nextCycle < next ? nextCycle : next;
         const int64_t wait = resized || exposed || due <= now ? 0 : due - now;
         const timespec timeout = {time_t(wait / 1000000000), long(wait % 1000000000)};
-        pollfd fds[2] = {{surfaceConnection(), POLLIN, 0}, {signals, POLLIN, 0}};
-        if (ppoll(fds, 2, &timeout, nullptr) > 0 && (fds[1].revents & POLLIN)) {
-            signalfd_siginfo info;
-            if (read(signals, &info, sizeof info) == sizeof info) ended = int(info.ssi_signo);
-        }
+        pollfd fd = {surfaceConnection(), POLLIN, 0};
+        ppoll(&fd, 1, &timeout, nullptr);
     }
 
     closeSurface();
-    if (ended) {
-        // Ends by the signal, as its sender expects, once the window is let go.
-        signal(ended, SIG_DFL);
-        sigprocmask(SIG_UNBLOCK, &ending, nullptr);
-        raise(ended);
-    }
     return 0;
 }

@@ -17,6 +17,7 @@ bool ownWindow = false;
 GLXContext context = nullptr;
 bool doubleBuffered = false;
 int width = 0, height = 0;
+int screen = 0;
 Atom deleteWindow = 0;
 volatile bool windowGone = false;  // set by the error handler, inside Xlib
 
@@ -51,6 +52,7 @@ std::string makeOwnWindow() {
                            InputOutput, visual->visual,
                            CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &set);
     ownWindow = true;
+    screen = visual->screen;
     XStoreName(dpy, window, "orbitrel-saver");
     XClassHint hint = {const_cast<char*>("orbitrel-saver"), const_cast<char*>("Orbitrel")};
     XSetClassHint(dpy, window, &hint);
@@ -93,6 +95,7 @@ std::string useGivenWindow() {
     XSelectInput(dpy, window, StructureNotifyMask | ExposureMask);
     width = a.width;
     height = a.height;
+    screen = wanted.screen;
     return "";
 }
 
@@ -149,6 +152,14 @@ SurfaceEvents takeSurfaceEvents() {
 
 int surfaceConnection() {
     return ConnectionNumber(dpy);
+}
+
+XWindow surfaceWindow() {
+    return window;
+}
+
+int surfaceScreen() {
+    return screen;
 }
 
 int surfaceWidth() {

@@ -36,6 +36,10 @@ SurfaceEvents takeSurfaceEvents();
 /// The file descriptor of the X connection, readable when events wait.
 int surfaceConnection();
 
+/// The window drawn into, and the number of its screen.
+XWindow surfaceWindow();
+int surfaceScreen();
+
 /// The window's size in pixels, as last reported.
 int surfaceWidth();
 int surfaceHeight();

@@ -9,11 +9,13 @@
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <regex>
 
 namespace {
@@ -38,6 +40,21 @@ struct TestWindow {
 // A minute between frames: what the test sees is the first frame, or the one a resize asks for.
 const std::vector<std::string> kStill = {"-freq", "5,3,7", "-delay", "60000000"};
 
+/// A case's words as a test's name: letters and digits, each word capitalized.
+std::string caseName(const std::string& what) {
+    std::string name;
+    bool up = true;
+    for (const char c : what) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            name += up ? char(std::toupper(static_cast<unsigned char>(c))) : c;
+            up = false;
+        } else {
+            up = true;
+        }
+    }
+    return name;
+}
+
 std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -50,6 +67,9 @@ struct Placement {
     std::vector<std::string> args;  // ID and DECIMAL stand for the window's id
     bool named;                     // the window's id in XSCREENSAVER_WINDOW
 };
+void PrintTo(const Placement& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class SaverPlacement : public ::testing::TestWithParam<Placement> {};
 
@@ -78,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Placement{"-window-id in decimal", {"-window-id", "DECIMAL"}, false},
                       Placement{"-root with XSCREENSAVER_WINDOW", {"-root"}, true},
                       Placement{"XSCREENSAVER_WINDOW alone", {}, true},
-                      Placement{
-                          "-window-id over XSCREENSAVER_WINDOW", {"-window-id", "ID"}, true}));
+                      Placement{"-window-id over XSCREENSAVER_WINDOW", {"-window-id", "ID"}, true}),
+    [](const auto& info) { return caseName(info.param.what); });
 
 TEST(SaverEndToEnd, RootDrawsOnTheRootWindow) {
     XServer server(640, 480);
@@ -116,6 +136,9 @@ struct Density {
     const char* resources;            // the root window's RESOURCE_MANAGER, or none
     int scale;                        // the line widths' factor it must take
 };
+void PrintTo(const Density& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class SaverDensity : public ::testing::TestWithParam<Density> {};
 
@@ -142,7 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Density{"Xvfb -dpi 192", {"-dpi", "192"}, nullptr, 2},
                       Density{
                           "Xft.dpi 96 on a 192 dpi screen", {"-dpi", "192"}, "Xft.dpi:\t96\n", 1},
-                      Density{"Xft.dpi 120, rounded down", {}, "Xft.dpi:\t120\n", 1}));
+                      Density{"Xft.dpi 120, rounded down", {}, "Xft.dpi:\t120\n", 1},
+                      Density{"Xft.dpi 144, rounded up", {}, "Xft.dpi:\t144\n", 2}),
+    [](const auto& info) { return caseName(info.param.what); });
 
 // -seed and -view give the figure that the same seed, r and 2 give the export tool.
 TEST(SaverEndToEnd, SeedAndViewChooseTheFigure) {
@@ -171,6 +196,9 @@ struct Ending {
     const char* what;
     int signal;  // 0: the window is destroyed
 };
+void PrintTo(const Ending& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class SaverEnding : public ::testing::TestWithParam<Ending> {};
 
@@ -200,7 +228,100 @@ TEST_P(SaverEnding, EndsWhileItSleeps) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, SaverEnding,
                          ::testing::Values(Ending{"SIGTERM", SIGTERM}, Ending{"SIGINT", SIGINT},
-                                           Ending{"the window destroyed", 0}));
+                                           Ending{"SIGHUP", SIGHUP},
+                                           Ending{"the window destroyed", 0}),
+                         [](const auto& info) { return caseName(info.param.what); });
+
+/// Stops the X server until it goes out of scope.
+struct StoppedServer {
+    pid_t pid;
+    explicit StoppedServer(const XServer& server) : pid(server.pid()) { ::kill(pid, SIGSTOP); }
+    ~StoppedServer() { ::kill(pid, SIGCONT); }
+};
+
+/// Whether the process's main thread waits in poll(2), as Xlib's XCB does for a server's
+/// reply or room on the connection; its own sleep between frames is a ppoll(2).
+bool waitsInXlib(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    return in >> number && number == SYS_poll;
+}
+
+class SaverStoppedServer : public ::testing::TestWithParam<Ending> {};
+
+// With the server stopped (kill -STOP, as a hung server) the module waits inside Xlib, in the
+// middle of a frame; a signal ends it there, and the server, continued, takes the window back.
+TEST_P(SaverStoppedServer, EndsAtOnce) {
+    const Ending& e = GetParam();
+    XServer server(640, 480);
+    Saver saver(server, {"-root", "-freq", "5,3,7", "-delay", "0"}, {"XSCREENSAVER_WINDOW="});
+    ASSERT_TRUE(saver.frames.waitBeyond(2)) << "no frames";
+    const int exited = int(syscall(SYS_pidfd_open, saver.process.pid(), 0));
+    ASSERT_GE(exited, 0) << "pidfd_open";
+    {
+        StoppedServer stopped(server);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!waitsInXlib(saver.process.pid()) && std::chrono::steady_clock::now() < end)
+            sleepSeconds(0.005);
+        ASSERT_TRUE(waitsInXlib(saver.process.pid())) << "it never waited on the server";
+        const auto sent = std::chrono::steady_clock::now();
+        ::kill(saver.process.pid(), e.signal);
+        pollfd p = {exited, POLLIN, 0};
+        const bool gone = poll(&p, 1, 10000) == 1;
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent)
+                .count();
+        ASSERT_TRUE(gone) << e.what << ": still running 10 s later, the server stopped";
+        RecordProperty("milliseconds", std::to_string(ms));
+        std::printf("%s with the server stopped: gone after %.2f ms\n", e.what, ms);
+        // A bound a loaded machine meets: the fault kept it until the server went on.
+        EXPECT_LT(ms, 2000) << e.what;
+    }
+    close(exited);
+    const std::optional<int> status = saver.process.waitStatus(10);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == e.signal) << e.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SaverStoppedServer,
+                         ::testing::Values(Ending{"SIGTERM", SIGTERM}, Ending{"SIGINT", SIGINT},
+                                           Ending{"SIGHUP", SIGHUP}),
+                         [](const auto& info) { return caseName(info.param.what); });
+
+/// The window's picture once the ribbon's red outline shows in it: the module's first frame,
+/// which it draws with one request.
+Image figureOn(XDisplay* dpy, XWindow window) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    Image shot;
+    do {
+        shot = grab(dpy, window);
+        if (std::count(shot.rgb.begin(), shot.rgb.end(), kRed) > 0) return shot;
+        sleepSeconds(0.02);
+    } while (std::chrono::steady_clock::now() < end);
+    ADD_FAILURE() << "no figure on window " << window;
+    return shot;
+}
+
+// Three screens, a module on each started at once, as XScreenSaver starts them, without
+// -seed: the figures are not all the same. (Each pair shares its random frequencies once in
+// 2184 starts; all three, once in 2184 squared.)
+TEST(SaverEndToEnd, ScreensStartedTogetherDrawFiguresOfTheirOwn) {
+    XServer server(320, 240, {"-screen", "1", "320x240x24", "-screen", "2", "320x240x24"});
+    std::vector<std::unique_ptr<Saver>> savers;
+    for (int screen = 0; screen < 3; screen++)
+        savers.push_back(std::make_unique<Saver>(
+            server,
+            std::vector<std::string>{"-root", "-display",
+                                     server.name() + "." + std::to_string(screen), "-delay",
+                                     "60000000", "-cycle", "0"},
+            std::vector<std::string>{"XSCREENSAVER_WINDOW="}));
+    std::vector<Image> shots;
+    for (int screen = 0; screen < 3; screen++) {
+        ASSERT_TRUE(savers[size_t(screen)]->frames.waitBeyond(0)) << "no frame on " << screen;
+        shots.push_back(figureOn(server.display(), RootWindow(server.display(), screen)));
+    }
+    EXPECT_FALSE(shots[0] == shots[1] && shots[1] == shots[2]) << "the same figure on all three";
+}
 
 // A window destroyed while frames come and go, drawing and all, ends it as well.
 TEST(SaverEndToEnd, EndsWhenItsWindowGoesWhileAnimating) {
@@ -237,6 +358,9 @@ struct OwnWindow {
     std::vector<std::string> args;
     std::string named;  // XSCREENSAVER_WINDOW
 };
+void PrintTo(const OwnWindow& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class SaverOwnWindow : public ::testing::TestWithParam<OwnWindow> {};
 
@@ -267,7 +391,8 @@ TEST_P(SaverOwnWindow, OpensAWindowOfItsOwn) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, SaverOwnWindow,
     ::testing::Values(OwnWindow{"no option", {}, ""}, OwnWindow{"-window", {"-window"}, ""},
-                      OwnWindow{"-window over XSCREENSAVER_WINDOW", {"-window"}, "ID"}));
+                      OwnWindow{"-window over XSCREENSAVER_WINDOW", {"-window"}, "ID"}),
+    [](const auto& info) { return caseName(info.param.what); });
 
 struct Refusal {
     std::vector<std::string> args;
