@@ -3,7 +3,11 @@
 // the viewer's own code into the window it is given, and between frames it sleeps on its X
 // connection, for the window's changes; the signals that end it end it at once.
 #include "command_line.h"
+#include "fps_text.h"
+#include "frame_rate.h"
+#include "frame_slots.h"
 #include "glut_stand_ins.h"
+#include "screen_scale.h"
 #include "start_seed.h"
 #include "surface.h"
 
@@ -42,6 +46,7 @@ int64_t nanoseconds(clockid_t clock) {
 SurfaceRequest placeFigure(const SaverOptions& o) {
     SurfaceRequest request;
     request.display = o.display;
+    request.dark = !o.white;
     const char* named = std::getenv("XSCREENSAVER_WINDOW");
     const bool hasNamed = named && *named;
     if (o.placement == Placement::givenWindow) {
@@ -60,30 +65,6 @@ SurfaceRequest placeFigure(const SaverOptions& o) {
     }
     return request;
 }
-
-/// Frames a second and the processor's share, once a second on standard error.
-class FrameRate {
-  public:
-    void frame(int64_t now) {
-        if (start_ == 0) {
-            start_ = now;
-            cpuStart_ = nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
-        }
-        frames_++;
-        if (now - start_ < 1000000000) return;
-        const int64_t cpu = nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
-        const double seconds = double(now - start_) / 1e9;
-        std::fprintf(stderr, "%s: %.1f frames a second, %.1f %% of a processor\n", kProgram,
-                     frames_ / seconds, 100.0 * double(cpu - cpuStart_) / double(now - start_));
-        start_ = now;
-        cpuStart_ = cpu;
-        frames_ = 0;
-    }
-
-  private:
-    int64_t start_ = 0, cpuStart_ = 0;
-    long frames_ = 0;
-};
 
 }  // namespace
 
@@ -120,7 +101,9 @@ int main(int argc, char** argv) {
     const SurfaceRequest request = placeFigure(o);
     const std::string problem = openSurface(request);
     if (!problem.empty()) fail(problem);
-    scaleLineWidths(lineScaleFor(surfaceDotsPerInch()));
+    const double dotsPerInch = surfaceDotsPerInch();
+    scaleLineWidths(float(lineScaleFor(dotsPerInch)));
+    useDarkLook(!o.white);
 
     initGL();
     if (!o.perspective) keyboard('2', 0, 0);
@@ -143,7 +126,12 @@ int main(int argc, char** argv) {
     // A window of its own gets its first frame once it is shown, when its first expose comes.
     int64_t next = request.ownWindow ? INT64_MAX : start;
     int64_t nextCycle = cycle > 0 ? start + cycle : 0;
+    // Frames start on the grid of the first frame's due time plus whole delays; one drawn off it,
+    // for a new size or a lost picture, leaves the grid where it was.
+    int64_t origin = -1;
     FrameRate rate;
+    // Tried from a terminal, -fps prints there too; under XScreenSaver standard error is a log.
+    const bool fpsOnTerminal = isatty(STDERR_FILENO);
     bool resized = false, exposed = false;
     int64_t lastStart = start - delay;
     for (;;) {
@@ -165,15 +153,23 @@ int main(int argc, char** argv) {
         }
         if (nextCycle && now >= nextCycle) {
             keyboard('r', 0, 0);
-            nextCycle += cycle * ((now - nextCycle) / cycle + 1);
+            nextCycle = nextSlot(start, cycle, now);
             bringForward();
         }
         if (now >= next) {
-            // The deadline is taken before the frame, as the viewer takes it.
+            if (origin < 0) origin = next;
             lastStart = now;
-            next = now + delay;
+            next = nextSlot(origin, delay, now);
+            // Measured to this frame's start, and shown in it.
+            if (o.fps) {
+                if (const auto r = rate.frame(now, nanoseconds(CLOCK_PROCESS_CPUTIME_ID))) {
+                    showText(rateText(*r), fontScaleFor(dotsPerInch), !o.white);
+                    if (fpsOnTerminal)
+                        std::fprintf(stderr, "%s: %.1f frames a second, %.1f %% of a processor\n",
+                                     kProgram, r->framesPerSecond, 100 * r->processorShare);
+                }
+            }
             display();
-            if (o.fps) rate.frame(now);
             now = nanoseconds(CLOCK_MONOTONIC);
         }
         // Events read while the frame was drawn wait in Xlib's queue, not on the connection.

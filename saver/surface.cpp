@@ -39,13 +39,13 @@ std::string hex(unsigned long id) {
     return text;
 }
 
-std::string makeOwnWindow() {
+std::string makeOwnWindow(bool dark) {
     int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 1, None};
     XVisualInfo* visual = glXChooseVisual(dpy, DefaultScreen(dpy), attributes);
     if (!visual) return "the X server offers no double-buffered OpenGL visual with a depth buffer";
     XSetWindowAttributes set = {};
     set.colormap = XCreateColormap(dpy, RootWindow(dpy, visual->screen), visual->visual, AllocNone);
-    set.background_pixel = WhitePixel(dpy, visual->screen);
+    set.background_pixel = dark ? BlackPixel(dpy, visual->screen) : WhitePixel(dpy, visual->screen);
     set.border_pixel = 0;
     set.event_mask = StructureNotifyMask | ExposureMask;
     window = XCreateWindow(dpy, RootWindow(dpy, visual->screen), 0, 0, 640, 480, 0, visual->depth,
@@ -115,7 +115,7 @@ std::string openSurface(const SurfaceRequest& request) {
     if (!glXQueryExtension(dpy, &error, &event)) return "the X server offers no GLX";
     std::string problem;
     if (request.ownWindow) {
-        problem = makeOwnWindow();
+        problem = makeOwnWindow(request.dark);
     } else {
         window = request.rootWindow ? DefaultRootWindow(dpy) : request.window;
         problem = useGivenWindow();

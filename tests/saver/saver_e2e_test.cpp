@@ -4,9 +4,11 @@
 #include "saver_support.h"
 
 #include "export/export_support.h"
+#include "fps_text.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -84,7 +86,7 @@ TEST_P(SaverPlacement, DrawsTheExportedFrameIntoTheWindow) {
         args.push_back(a == "ID" ? window.hex() : a == "DECIMAL" ? std::to_string(window.id) : a);
     std::vector<std::string> env = {"XSCREENSAVER_WINDOW=" + (p.named ? window.hex() : "")};
     Saver saver(server, with(args, kStill), env);
-    saver.expectPicture(window.id, exportedFrame(400, 300, 0), p.what);
+    saver.expectPicture(window.id, darkFrame(400, 300, 0), p.what);
     const Geometry g = windowGeometry(server.display(), window.id);
     EXPECT_EQ(g.x, 30);
     EXPECT_EQ(g.y, 20);
@@ -101,10 +103,30 @@ INSTANTIATE_TEST_SUITE_P(
                       Placement{"-window-id over XSCREENSAVER_WINDOW", {"-window-id", "ID"}, true}),
     [](const auto& info) { return caseName(info.param.what); });
 
+// -white draws the viewer's own look, as the export tool draws it, in a given window and in one
+// of its own, which starts white.
+TEST(SaverEndToEnd, WhiteIsTheViewersLook) {
+    XServer server;
+    TestWindow window(server.display(), 400, 300);
+    Saver given(server, with({"-window-id", window.hex(), "-white"}, kStill));
+    given.expectPicture(window.id, exportedFrame(400, 300, 0), "-white in a given window");
+    Saver own(server, with({"-window", "-white"}, kStill));
+    const XWindow ownWindow = findWindow(server.display(), "orbitrel-saver", 20);
+    ASSERT_NE(ownWindow, 0u);
+    own.expectPicture(ownWindow, exportedFrame(640, 480, 0), "-white in its own window");
+}
+
 TEST(SaverEndToEnd, RootDrawsOnTheRootWindow) {
     XServer server(640, 480);
     Saver saver(server, with({"-root"}, kStill), {"XSCREENSAVER_WINDOW="});
-    saver.expectPicture(DefaultRootWindow(server.display()), exportedFrame(640, 480, 0), "-root");
+    saver.expectPicture(DefaultRootWindow(server.display()), darkFrame(640, 480, 0), "-root");
+    // Dark: a black screen, and nothing of the viewer's white or its pale fills.
+    const Image shot = grab(server.display(), DefaultRootWindow(server.display()));
+    EXPECT_GT(std::count(shot.rgb.begin(), shot.rgb.end(), kBlack), long(shot.rgb.size()) * 3 / 4);
+    EXPECT_EQ(
+        std::count_if(shot.rgb.begin(), shot.rgb.end(),
+                      [](uint32_t p) { return p == kWhite || isPaleRed(p) || isPaleBlue(p); }),
+        0);
 }
 
 // The next frame comes at once at the new size, with the viewer's projection for it.
@@ -112,9 +134,9 @@ TEST(SaverEndToEnd, FollowsTheWindowsSize) {
     XServer server;
     TestWindow window(server.display(), 400, 300);
     Saver saver(server, with({"-window-id", window.hex()}, kStill));
-    saver.expectPicture(window.id, exportedFrame(400, 300, 0), "before the resize");
+    saver.expectPicture(window.id, darkFrame(400, 300, 0), "before the resize");
     resizeWindow(server.display(), window.id, 560, 240);
-    saver.expectPicture(window.id, exportedFrame(560, 240, 1), "after the resize");
+    saver.expectPicture(window.id, darkFrame(560, 240, 1), "after the resize");
 }
 
 // A window that lost its picture (unmapped and mapped again) gets the next frame at once,
@@ -123,10 +145,10 @@ TEST(SaverEndToEnd, RedrawsALostPicture) {
     XServer server;
     TestWindow window(server.display(), 400, 300);
     Saver saver(server, with({"-window-id", window.hex()}, kStill));
-    saver.expectPicture(window.id, exportedFrame(400, 300, 0), "first");
+    saver.expectPicture(window.id, darkFrame(400, 300, 0), "first");
     mapWindow(server.display(), window.id, false);
     mapWindow(server.display(), window.id, true);
-    saver.expectPicture(window.id, exportedFrame(400, 300, 1), "mapped again", 1);
+    saver.expectPicture(window.id, darkFrame(400, 300, 1), "mapped again", 1);
     EXPECT_EQ(saver.frames.frames(), 2u);
 }
 
@@ -156,7 +178,7 @@ TEST_P(SaverDensity, ScalesLinesToTheScreen) {
     TestWindow window(server.display(), 640, 480);
     Saver saver(server, with({"-window-id", window.hex()}, kStill));
     const std::vector<std::string> figure = {"--freq", "5,3,7", "--scale", std::to_string(d.scale)};
-    saver.expectPicture(window.id, exportedFrame(640 / d.scale, 480 / d.scale, 0, figure), d.what);
+    saver.expectPicture(window.id, darkFrame(640 / d.scale, 480 / d.scale, 0, figure), d.what);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,7 +197,7 @@ TEST(SaverEndToEnd, SeedAndViewChooseTheFigure) {
     TestWindow window(server.display(), 400, 300);
     Saver saver(server,
                 {"-window-id", window.hex(), "-seed", "42", "-view", "2", "-delay", "60000000"});
-    saver.expectPicture(window.id, exportedFrame(400, 300, 0, {"--seed", "42", "--keys", "2r"}),
+    saver.expectPicture(window.id, darkFrame(400, 300, 0, {"--seed", "42", "--keys", "2r"}),
                         "-seed 42 -view 2");
 }
 
@@ -186,10 +208,10 @@ TEST(SaverEndToEnd, CycleDrawsANewFigure) {
     TestWindow window(server.display(), 400, 300);
     Saver saver(server, {"-window-id", window.hex(), "-freq", "5,3,7", "-seed", "42", "-cycle", "1",
                          "-delay", "60000000"});
-    saver.expectPicture(window.id, exportedFrame(400, 300, 0), "the given figure");
-    saver.expectPicture(
-        window.id, exportedFrame(400, 300, 0, {"--freq", "5,3,7", "--seed", "42", "--keys", " r"}),
-        "after a cycle", 1);
+    saver.expectPicture(window.id, darkFrame(400, 300, 0), "the given figure");
+    saver.expectPicture(window.id,
+                        darkFrame(400, 300, 0, {"--freq", "5,3,7", "--seed", "42", "--keys", " r"}),
+                        "after a cycle", 1);
 }
 
 struct Ending {
@@ -288,14 +310,16 @@ INSTANTIATE_TEST_SUITE_P(Ways, SaverStoppedServer,
                                            Ending{"SIGHUP", SIGHUP}),
                          [](const auto& info) { return caseName(info.param.what); });
 
-/// The window's picture once the ribbon's red outline shows in it: the module's first frame,
-/// which it draws with one request.
+/// The window's picture once the figure shows in it: the module's first frame, which it draws
+/// with one request.
 Image figureOn(XDisplay* dpy, XWindow window) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     Image shot;
     do {
         shot = grab(dpy, window);
-        if (std::count(shot.rgb.begin(), shot.rgb.end(), kRed) > 0) return shot;
+        if (!shot.rgb.empty() && std::count(shot.rgb.begin(), shot.rgb.end(), shot.rgb[0]) <
+                                     long(shot.rgb.size()) * 99 / 100)
+            return shot;
         sleepSeconds(0.02);
     } while (std::chrono::steady_clock::now() < end);
     ADD_FAILURE() << "no figure on window " << window;
@@ -376,7 +400,7 @@ TEST_P(SaverOwnWindow, OpensAWindowOfItsOwn) {
     Saver saver(server, with(o.args, kStill), {"XSCREENSAVER_WINDOW=" + named});
     const XWindow own = findWindow(server.display(), "orbitrel-saver", 20);
     ASSERT_NE(own, 0u) << o.what << ": no window titled orbitrel-saver";
-    saver.expectPicture(own, exportedFrame(640, 480, 0), o.what);
+    saver.expectPicture(own, darkFrame(640, 480, 0), o.what);
     const Image untouched = grab(server.display(), other.id);
     EXPECT_TRUE(std::all_of(untouched.rgb.begin(), untouched.rgb.end(),
                             [](uint32_t p) { return p == kWhite; }))
@@ -427,43 +451,165 @@ TEST(SaverEndToEnd, RefusesWhatItCannotUse) {
     }
 }
 
-// -fps reports on standard error once a second; the test reads the report as it comes.
-TEST(SaverEndToEnd, FpsReportsFramesAndProcessor) {
-    XServer server(640, 480);
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
+namespace {
+
+/// The saver with standard error on fd, which it alone then holds.
+pid_t spawnWithStderr(const XServer& server, const std::vector<std::string>& args, int fd) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    std::string display = server.envDisplay(), named = "XSCREENSAVER_WINDOW=";
-    char* argv[] = {const_cast<char*>(ORBITREL_SAVER_BINARY), const_cast<char*>("-root"),
-                    const_cast<char*>("-fps"), nullptr};
-    char* envp[] = {display.data(), named.data(), nullptr};
+    posix_spawn_file_actions_adddup2(&actions, fd, STDERR_FILENO);
+    std::vector<std::string> words = with({ORBITREL_SAVER_BINARY}, args);
+    std::vector<std::string> env = {server.envDisplay(), "XSCREENSAVER_WINDOW="};
+    std::vector<char*> argv, envp;
+    for (std::string& w : words) argv.push_back(w.data());
+    for (std::string& e : env) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, ORBITREL_SAVER_BINARY, &actions, nullptr, argv, envp), 0);
+    const int error =
+        posix_spawn(&pid, ORBITREL_SAVER_BINARY, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
+    close(fd);
+    return error == 0 ? pid : -1;
+}
+
+/// Text in -fps's font at this scale read from the picture's lower left corner, two lines,
+/// each up to the first cell that holds no glyph; ink on a panel of the background's colour.
+std::string cornerText(const Image& shot, int scale, uint32_t ink, uint32_t panel) {
+    const int top = (kCornerMargin + panelSize("\n").height) * scale;  // from the bottom
+    const std::string glyphs = "0123456789.:% FPSLoad";
     std::string text;
-    pollfd p = {pipeFds[0], POLLIN, 0};
-    char c;
-    // Two lines: the first second and a whole one after it.
-    while (std::count(text.begin(), text.end(), '\n') < 2 && poll(&p, 1, 20000) > 0 &&
-           read(pipeFds[0], &c, 1) == 1)
-        text += c;
-    close(pipeFds[0]);
+    for (int line = 0; line < 2; line++) {
+        std::string read;
+        for (int column = 0;; column++) {
+            const auto pixel = [&](int x, int y) {
+                const int px = (kCornerMargin + kPanelMargin + column * kAdvance + x) * scale;
+                const int py = top - (kPanelMargin + line * kLineHeight + y) * scale;
+                const int row = shot.height - py + scale / 2, col = px + scale / 2;
+                if (col >= shot.width || row < 0 || row >= shot.height) return uint32_t(1);
+                return shot.at(col, row);
+            };
+            char found = 0;
+            for (const char c : glyphs) {
+                bool all = true;
+                for (int y = 0; y < kGlyphHeight && all; y++)
+                    for (int x = 0; x < kGlyphWidth && all; x++)
+                        all = pixel(x, y) == (glyphPixel(c, x, y) ? ink : panel);
+                if (all) {
+                    found = c;
+                    break;
+                }
+            }
+            if (!found) break;
+            read += found;
+        }
+        text += read.substr(0, read.find_last_not_of(' ') + 1) + (line == 0 ? "\n" : "");
+    }
+    return text;
+}
+
+}  // namespace
+
+struct FpsCorner {
+    const char* what;
+    std::vector<std::string> args;
+    const char* resources;  // the root window's RESOURCE_MANAGER, or none
+    int scale;              // screen pixels to a pixel of the font
+    uint32_t ink, panel;
+};
+
+void PrintTo(const FpsCorner& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class SaverFps : public ::testing::TestWithParam<FpsCorner> {};
+
+// -fps draws the frames a second and the load in the lower left corner, legible at any dpi: the
+// test reads them from the picture, through the font, and nothing goes to standard error when it
+// is no terminal (XScreenSaver's log).
+TEST_P(SaverFps, DrawsTheRateInTheCorner) {
+    const FpsCorner& c = GetParam();
+    XServer server(640, 480);
+    if (c.resources) {
+        const std::string text = c.resources;
+        XChangeProperty(server.display(), DefaultRootWindow(server.display()), XA_RESOURCE_MANAGER,
+                        XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+        XSync(server.display(), False);
+    }
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t pid =
+        spawnWithStderr(server, with({"-root", "-fps", "-freq", "5,3,7"}, c.args), errors[1]);
+    ASSERT_GT(pid, 0);
+    const std::regex shown("FPS: ([0-9]+\\.[0-9])\nLoad: [0-9]+\\.[0-9]%");
+    std::string text;
+    std::smatch m;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        sleepSeconds(0.05);
+        text = cornerText(grab(server.display(), DefaultRootWindow(server.display())), c.scale,
+                          c.ink, c.panel);
+    } while (!std::regex_match(text, m, shown) && std::chrono::steady_clock::now() < end);
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    const std::regex report(
-        "(orbitrel-saver: ([0-9]+\\.[0-9]) frames a second, [0-9]+\\.[0-9] % of a processor\n){2}");
-    EXPECT_TRUE(std::regex_match(text, report)) << text;
-    std::smatch m;
-    const std::string second = text.substr(text.find('\n') + 1);
-    ASSERT_TRUE(std::regex_search(second, m, std::regex("([0-9.]+) frames a second")));
+    char spoken[256];
+    const ssize_t n = read(errors[0], spoken, sizeof spoken);
+    close(errors[0]);
+    ASSERT_TRUE(std::regex_match(text, m, shown)) << c.what << ": read '" << text << "'";
     const double fps = std::stod(m[1]);
-    // Frames start at least 20 ms apart: never more than 50 a second, give or take the second's
-    // own edges.
-    EXPECT_LE(fps, 51) << text;
-    EXPECT_GT(fps, 0) << text;
+    EXPECT_GT(fps, 0);
+    EXPECT_LE(fps, 51);
+    EXPECT_EQ(n, 0) << std::string(spoken, size_t(std::max<ssize_t>(n, 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SaverFps,
+    ::testing::Values(FpsCorner{"96 dpi", {}, nullptr, 2, kWhite, kBlack},
+                      FpsCorner{"144 dpi", {}, "Xft.dpi:\t144\n", 4, kWhite, kBlack},
+                      FpsCorner{"192 dpi", {}, "Xft.dpi:\t192\n", 4, kWhite, kBlack},
+                      FpsCorner{"288 dpi", {}, "Xft.dpi:\t288\n", 6, kWhite, kBlack},
+                      FpsCorner{"white", {"-white"}, nullptr, 2, kBlack, kWhite}),
+    [](const auto& info) { return caseName(info.param.what); });
+
+// Run from a terminal, -fps prints its reports there once a second as well; at the default
+// delay frames start on a 20 ms grid, and the median of five reports is 50.0 frames a second.
+// (Timed from the wake-up, each frame would come late by the wake's own lateness: 47.9.)
+TEST(SaverEndToEnd, FpsOnATerminalAtFiftyASecond) {
+    XServer server(640, 480);
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    const pid_t pid = spawnWithStderr(server, {"-root", "-fps", "-freq", "5,3,7"}, terminal);
+    ASSERT_GT(pid, 0);
+    std::string text;
+    pollfd p = {master, POLLIN, 0};
+    char c;
+    while (std::count(text.begin(), text.end(), '\n') < 5 && poll(&p, 1, 20000) > 0 &&
+           read(master, &c, 1) == 1)
+        if (c != '\r') text += c;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    const std::regex report(
+        "orbitrel-saver: ([0-9]+\\.[0-9]) frames a second, [0-9]+\\.[0-9] % "
+        "of a processor\n");
+    std::vector<double> rates;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), report);
+         it != std::sregex_iterator(); ++it)
+        rates.push_back(std::stod((*it)[1]));
+    ASSERT_EQ(rates.size(), 5u) << text;
+    std::sort(rates.begin(), rates.end());
+    RecordProperty("median", std::to_string(rates[2]));
+    std::printf("median %.1f frames a second of %.1f to %.1f\n", rates[2], rates[0], rates[4]);
+    // On the grid a second reads less than 49.9 only when a frame is lost: a wake-up or a frame
+    // late by a whole 20 ms, in three seconds of the five. Timed from each wake-up instead, the
+    // frames drift by the wake-ups' lateness: 49.3 to 49.7 at a load of 28 on 15 cores.
+    EXPECT_GE(rates[2], 49.9) << text;
+    EXPECT_LE(rates[2], 50.1) << text;
 }
