@@ -10,11 +10,13 @@
 #include "screen_scale.h"
 #include "start_seed.h"
 #include "surface.h"
+#include "top_view.h"
 
 #include "figure.h"
 #include "keyboard.h"
 #include "window.h"
 
+#include <GL/gl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -40,6 +42,18 @@ int64_t nanoseconds(clockid_t clock) {
     timespec now;
     clock_gettime(clock, &now);
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+/// The viewer's projection for the window's size, but for the view from above the saver's own.
+void project(int width, int height) {
+    reshape(width, height);
+    if (perspectiveView || height <= 0) return;
+    // The marker's wire sphere has 1.1 times its radius; a little more keeps its outline in.
+    const OrthoPlanes p =
+        topViewPlanes(double(width) / height, boxHalfX, boxHalfY, boxHalfZ, 1.25 * markerRadius);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(p.left, p.right, p.bottom, p.top, p.near, p.far);
 }
 
 /// Where the words and XSCREENSAVER_WINDOW put the figure.
@@ -118,7 +132,7 @@ int main(int argc, char** argv) {
     } else {
         keyboard('r', 0, 0);
     }
-    reshape(surfaceWidth(), surfaceHeight());
+    project(surfaceWidth(), surfaceHeight());
 
     const int64_t delay = int64_t(o.delayMicroseconds) * 1000;
     const int64_t cycle = int64_t(cycleSeconds(o)) * 1000000000;
@@ -143,7 +157,7 @@ int main(int argc, char** argv) {
         const int64_t soonest = lastStart + std::min(delay, kShortestFrame);
         const auto bringForward = [&] { next = std::min(next, std::max(now, soonest)); };
         if (resized || events.resized) {
-            reshape(surfaceWidth(), surfaceHeight());
+            project(surfaceWidth(), surfaceHeight());
             bringForward();
             resized = false;
         }

@@ -191,15 +191,71 @@ INSTANTIATE_TEST_SUITE_P(
                       Density{"Xft.dpi 144, rounded up", {}, "Xft.dpi:\t144\n", 2}),
     [](const auto& info) { return caseName(info.param.what); });
 
-// -seed and -view give the figure that the same seed, r and 2 give the export tool.
-TEST(SaverEndToEnd, SeedAndViewChooseTheFigure) {
+Image figureOn(XDisplay* dpy, XWindow window);
+
+// -seed gives the figure that the same seed and r give the export tool.
+TEST(SaverEndToEnd, SeedChoosesTheFigure) {
     XServer server;
     TestWindow window(server.display(), 400, 300);
-    Saver saver(server,
-                {"-window-id", window.hex(), "-seed", "42", "-view", "2", "-delay", "60000000"});
-    saver.expectPicture(window.id, darkFrame(400, 300, 0, {"--seed", "42", "--keys", "2r"}),
-                        "-seed 42 -view 2");
+    Saver saver(server, {"-window-id", window.hex(), "-seed", "42", "-delay", "60000000"});
+    saver.expectPicture(window.id, darkFrame(400, 300, 0, {"--seed", "42", "--keys", "r"}),
+                        "-seed 42");
 }
+
+struct TopView {
+    const char* what;
+    int width, height;
+};
+
+void PrintTo(const TopView& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class SaverTopView : public ::testing::TestWithParam<TopView> {};
+
+// From above, on a window of any shape, the box is a 4:3 rectangle in the middle, filling the
+// height (or on a narrow window the width) less the marker's reach, and nothing of the figure
+// touches the window's edge.
+TEST_P(SaverTopView, KeepsTheFiguresProportions) {
+    const TopView& v = GetParam();
+    XServer server(1280, 1024);
+    TestWindow window(server.display(), v.width, v.height);
+    Saver saver(server, {"-window-id", window.hex(), "-view", "2", "-seed", "3", "-cycle", "0",
+                         "-delay", "60000000"});
+    ASSERT_TRUE(saver.frames.waitBeyond(0));
+    const Image shot = figureOn(server.display(), window.id);
+    const uint32_t box = 0x666666;  // the dark look's grey
+    int left = shot.width, right = -1, top = shot.height, bottom = -1;
+    long atEdge = 0;
+    for (int y = 0; y < shot.height; y++)
+        for (int x = 0; x < shot.width; x++) {
+            const uint32_t p = shot.at(x, y);
+            if (p == box) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+            const bool edge = x < 2 || y < 2 || x >= shot.width - 2 || y >= shot.height - 2;
+            atEdge += edge && p != kBlack;
+        }
+    ASSERT_GE(right, 0) << v.what << ": no box";
+    const double w = right - left + 1, h = bottom - top + 1;
+    // The box's lines, a pixel wide, end within a pixel of their exact place.
+    EXPECT_NEAR(w / h, 4.0 / 3, 3 / h) << v.what << ": " << w << "x" << h;
+    EXPECT_NEAR(left + right, shot.width - 1, 2) << v.what;
+    EXPECT_NEAR(top + bottom, shot.height - 1, 2) << v.what;
+    const bool wide = double(v.width) / v.height > 4.5 / 3.5;
+    if (wide)
+        EXPECT_NEAR(h, v.height * 6 / 7.0, 2) << v.what;
+    else
+        EXPECT_NEAR(w, v.width * 8 / 9.0, 2) << v.what;
+    EXPECT_EQ(atEdge, 0) << v.what << ": the figure reaches the window's edge";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SaverTopView,
+                         ::testing::Values(TopView{"1920x1080 halved", 960, 540},
+                                           TopView{"portrait", 540, 960}, TopView{"4:3", 640, 480},
+                                           TopView{"settings preview", 300, 210}),
+                         [](const auto& info) { return caseName(info.param.what); });
 
 // A cycle draws new frequencies as r does and shows them at once, whatever the delay: frame 1
 // is the exported frame after a space (frame 0, the given figure) and r.
