@@ -30,7 +30,7 @@ uint64_t cycleSeconds(const SaverOptions& o) {
 std::string saverUsage() {
     return "usage: orbitrel-saver [-window | -root | -window-id ID] [-display NAME] [-fps]\n"
            "                      [-delay MICROSECONDS] [-seed S] [-freq A,B,C]\n"
-           "                      [-cycle SECONDS] [-view 2|3]\n"
+           "                      [-cycle SECONDS] [-view 2|3] [-white | -dark]\n"
            "\n"
            "The Orbitrel figure as a screensaver module, drawn as the viewer draws it.\n"
            "  -window        in a window of its own (the default, unless XSCREENSAVER_WINDOW\n"
@@ -43,12 +43,14 @@ std::string saverUsage() {
            "  -delay US      microseconds from the start of one frame to the next, sleeping\n"
            "                 between them (default 20000: 50 frames a second)\n"
            "  -seed S        seeds the generator of the random frequencies (default: the\n"
-           "                 calendar time)\n"
+           "                 time in nanoseconds mixed with the process and the screen)\n"
            "  -freq A,B,C    the first figure's frequencies in x, y and z, whole numbers from\n"
            "                 1 to 99, instead of random ones\n"
            "  -cycle SECONDS new random frequencies every SECONDS seconds, 0 for never\n"
            "                 (default 60; never with -freq)\n"
            "  -view 2|3      2 the view from above, 3 the perspective (default 3)\n"
+           "  -white         the viewer's look: the figure on white\n"
+           "  -dark          the figure on black, in colours for it (the default)\n"
            "  -help          prints this text\n"
            "  -version       prints the version\n";
 }
@@ -81,6 +83,10 @@ ParsedSaverLine parseSaverLine(int argc, char** argv) {
         }
         if (word == "-fps") {
             o.fps = true;
+            continue;
+        }
+        if (word == "-white" || word == "-dark") {
+            o.white = word == "-white";
             continue;
         }
         const bool takesValue = word == "-window-id" || word == "-display" || word == "-delay" ||

@@ -30,6 +30,7 @@ struct SaverOptions {
     std::optional<std::array<int, 3>> frequencies;
     std::optional<uint64_t> cycleSeconds;  // not given: 60, or never with -freq
     bool perspective = true;               // -view 3; -view 2 is the view from above
+    bool white = false;                    // -white: the viewer's look, not the dark one
 };
 
 struct ParsedSaverLine {

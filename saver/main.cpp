@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: MIT
 // orbitrel-saver: the viewer's figure as a screensaver module. It draws the viewer's frames with
-// the viewer's own code into the window it is given, and between frames it sleeps: on its X
-// connection, for the window's changes, and on its signals, for the end.
+// the viewer's own code into the window it is given, and between frames it sleeps on its X
+// connection, for the window's changes; the signals that end it end it at once.
 #include "command_line.h"
+#include "fps_text.h"
+#include "frame_rate.h"
+#include "frame_slots.h"
 #include "glut_stand_ins.h"
+#include "screen_scale.h"
+#include "start_seed.h"
 #include "surface.h"
+#include "top_view.h"
 
 #include "figure.h"
 #include "keyboard.h"
 #include "window.h"
 
+#include <GL/gl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,10 +44,23 @@ int64_t nanoseconds(clockid_t clock) {
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+/// The viewer's projection for the window's size, but for the view from above the saver's own.
+void project(int width, int height) {
+    reshape(width, height);
+    if (perspectiveView || height <= 0) return;
+    // The marker's wire sphere has 1.1 times its radius; a little more keeps its outline in.
+    const OrthoPlanes p =
+        topViewPlanes(double(width) / height, boxHalfX, boxHalfY, boxHalfZ, 1.25 * markerRadius);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(p.left, p.right, p.bottom, p.top, p.near, p.far);
+}
+
 /// Where the words and XSCREENSAVER_WINDOW put the figure.
 SurfaceRequest placeFigure(const SaverOptions& o) {
     SurfaceRequest request;
     request.display = o.display;
+    request.dark = !o.white;
     const char* named = std::getenv("XSCREENSAVER_WINDOW");
     const bool hasNamed = named && *named;
     if (o.placement == Placement::givenWindow) {
@@ -60,30 +79,6 @@ SurfaceRequest placeFigure(const SaverOptions& o) {
     }
     return request;
 }
-
-/// Frames a second and the processor's share, once a second on standard error.
-class FrameRate {
-  public:
-    void frame(int64_t now) {
-        if (start_ == 0) {
-            start_ = now;
-            cpuStart_ = nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
-        }
-        frames_++;
-        if (now - start_ < 1000000000) return;
-        const int64_t cpu = nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
-        const double seconds = double(now - start_) / 1e9;
-        std::fprintf(stderr, "%s: %.1f frames a second, %.1f %% of a processor\n", kProgram,
-                     frames_ / seconds, 100.0 * double(cpu - cpuStart_) / double(now - start_));
-        start_ = now;
-        cpuStart_ = cpu;
-        frames_ = 0;
-    }
-
-  private:
-    int64_t start_ = 0, cpuStart_ = 0;
-    long frames_ = 0;
-};
 
 }  // namespace
 
@@ -106,25 +101,30 @@ int main(int argc, char** argv) {
     // pixels do not depend on it, GPU drivers ignore it, and a value of the user's own is kept.
     setenv("LP_NUM_THREADS", "1", 0);
 
-    // The signals that end it arrive as readable data, so the sleep between frames ends on them.
+    // SIGTERM, SIGINT and SIGHUP end it where it stands, even inside Xlib waiting on a server
+    // that does not answer: the server takes back the window and the context of a connection
+    // that closes. Their default action is restored whatever the starter left.
     sigset_t ending;
     sigemptyset(&ending);
-    sigaddset(&ending, SIGTERM);
-    sigaddset(&ending, SIGINT);
-    sigaddset(&ending, SIGHUP);
-    sigprocmask(SIG_BLOCK, &ending, nullptr);
-    const int signals = signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (signals < 0) fail("cannot receive signals");
+    for (const int s : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaddset(&ending, s);
+        signal(s, SIG_DFL);
+    }
+    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 
     const SurfaceRequest request = placeFigure(o);
     const std::string problem = openSurface(request);
     if (!problem.empty()) fail(problem);
-    scaleLineWidths(lineScaleFor(surfaceDotsPerInch()));
+    const double dotsPerInch = surfaceDotsPerInch();
+    scaleLineWidths(float(lineScaleFor(dotsPerInch)));
+    useDarkLook(!o.white);
 
     initGL();
     if (!o.perspective) keyboard('2', 0, 0);
     // The seed drives the first figure's draw, or with -freq the cycle's only.
-    if (o.seed) randomizer.setSeed(*o.seed);
+    randomizer.setSeed(o.seed ? *o.seed
+                              : startSeed(uint64_t(nanoseconds(CLOCK_REALTIME)), uint64_t(getpid()),
+                                          surfaceWindow(), uint64_t(surfaceScreen())));
     if (o.frequencies) {
         freqX = (*o.frequencies)[0];
         freqY = (*o.frequencies)[1];
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     } else {
         keyboard('r', 0, 0);
     }
-    reshape(surfaceWidth(), surfaceHeight());
+    project(surfaceWidth(), surfaceHeight());
 
     const int64_t delay = int64_t(o.delayMicroseconds) * 1000;
     const int64_t cycle = int64_t(cycleSeconds(o)) * 1000000000;
@@ -140,11 +140,15 @@ int main(int argc, char** argv) {
     // A window of its own gets its first frame once it is shown, when its first expose comes.
     int64_t next = request.ownWindow ? INT64_MAX : start;
     int64_t nextCycle = cycle > 0 ? start + cycle : 0;
+    // Frames start on the grid of the first frame's due time plus whole delays; one drawn off it,
+    // for a new size or a lost picture, leaves the grid where it was.
+    int64_t origin = -1;
     FrameRate rate;
-    int ended = 0;
+    // Tried from a terminal, -fps prints there too; under XScreenSaver standard error is a log.
+    const bool fpsOnTerminal = isatty(STDERR_FILENO);
     bool resized = false, exposed = false;
     int64_t lastStart = start - delay;
-    while (!ended) {
+    for (;;) {
         const SurfaceEvents events = takeSurfaceEvents();
         if (events.gone) break;
         int64_t now = nanoseconds(CLOCK_MONOTONIC);
@@ -153,7 +157,7 @@ int main(int argc, char** argv) {
         const int64_t soonest = lastStart + std::min(delay, kShortestFrame);
         const auto bringForward = [&] { next = std::min(next, std::max(now, soonest)); };
         if (resized || events.resized) {
-            reshape(surfaceWidth(), surfaceHeight());
+            project(surfaceWidth(), surfaceHeight());
             bringForward();
             resized = false;
         }
@@ -163,15 +167,23 @@ int main(int argc, char** argv) {
         }
         if (nextCycle && now >= nextCycle) {
             keyboard('r', 0, 0);
-            nextCycle += cycle * ((now - nextCycle) / cycle + 1);
+            nextCycle = nextSlot(start, cycle, now);
             bringForward();
         }
         if (now >= next) {
-            // The deadline is taken before the frame, as the viewer takes it.
+            if (origin < 0) origin = next;
             lastStart = now;
-            next = now + delay;
+            next = nextSlot(origin, delay, now);
+            // Measured to this frame's start, and shown in it.
+            if (o.fps) {
+                if (const auto r = rate.frame(now, nanoseconds(CLOCK_PROCESS_CPUTIME_ID))) {
+                    showText(rateText(*r), fontScaleFor(dotsPerInch), !o.white);
+                    if (fpsOnTerminal)
+                        std::fprintf(stderr, "%s: %.1f frames a second, %.1f %% of a processor\n",
+                                     kProgram, r->framesPerSecond, 100 * r->processorShare);
+                }
+            }
             display();
-            if (o.fps) rate.frame(now);
             now = nanoseconds(CLOCK_MONOTONIC);
         }
         // Events read while the frame was drawn wait in Xlib's queue, not on the connection.
@@ -182,19 +194,10 @@ int main(int argc, char** argv) {
         const int64_t due = nextCycle && nextCycle < next ? nextCycle : next;
         const int64_t wait = resized || exposed || due <= now ? 0 : due - now;
         const timespec timeout = {time_t(wait / 1000000000), long(wait % 1000000000)};
-        pollfd fds[2] = {{surfaceConnection(), POLLIN, 0}, {signals, POLLIN, 0}};
-        if (ppoll(fds, 2, &timeout, nullptr) > 0 && (fds[1].revents & POLLIN)) {
-            signalfd_siginfo info;
-            if (read(signals, &info, sizeof info) == sizeof info) ended = int(info.ssi_signo);
-        }
+        pollfd fd = {surfaceConnection(), POLLIN, 0};
+        ppoll(&fd, 1, &timeout, nullptr);
     }
 
     closeSurface();
-    if (ended) {
-        // Ends by the signal, as its sender expects, once the window is let go.
-        signal(ended, SIG_DFL);
-        sigprocmask(SIG_UNBLOCK, &ending, nullptr);
-        raise(ended);
-    }
     return 0;
 }

@@ -17,6 +17,7 @@ bool ownWindow = false;
 GLXContext context = nullptr;
 bool doubleBuffered = false;
 int width = 0, height = 0;
+int screen = 0;
 Atom deleteWindow = 0;
 volatile bool windowGone = false;  // set by the error handler, inside Xlib
 
@@ -38,19 +39,20 @@ std::string hex(unsigned long id) {
     return text;
 }
 
-std::string makeOwnWindow() {
+std::string makeOwnWindow(bool dark) {
     int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_DEPTH_SIZE, 1, None};
     XVisualInfo* visual = glXChooseVisual(dpy, DefaultScreen(dpy), attributes);
     if (!visual) return "the X server offers no double-buffered OpenGL visual with a depth buffer";
     XSetWindowAttributes set = {};
     set.colormap = XCreateColormap(dpy, RootWindow(dpy, visual->screen), visual->visual, AllocNone);
-    set.background_pixel = WhitePixel(dpy, visual->screen);
+    set.background_pixel = dark ? BlackPixel(dpy, visual->screen) : WhitePixel(dpy, visual->screen);
     set.border_pixel = 0;
     set.event_mask = StructureNotifyMask | ExposureMask;
     window = XCreateWindow(dpy, RootWindow(dpy, visual->screen), 0, 0, 640, 480, 0, visual->depth,
                            InputOutput, visual->visual,
                            CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &set);
     ownWindow = true;
+    screen = visual->screen;
     XStoreName(dpy, window, "orbitrel-saver");
     XClassHint hint = {const_cast<char*>("orbitrel-saver"), const_cast<char*>("Orbitrel")};
     XSetClassHint(dpy, window, &hint);
@@ -93,6 +95,7 @@ std::string useGivenWindow() {
     XSelectInput(dpy, window, StructureNotifyMask | ExposureMask);
     width = a.width;
     height = a.height;
+    screen = wanted.screen;
     return "";
 }
 
@@ -112,7 +115,7 @@ std::string openSurface(const SurfaceRequest& request) {
     if (!glXQueryExtension(dpy, &error, &event)) return "the X server offers no GLX";
     std::string problem;
     if (request.ownWindow) {
-        problem = makeOwnWindow();
+        problem = makeOwnWindow(request.dark);
     } else {
         window = request.rootWindow ? DefaultRootWindow(dpy) : request.window;
         problem = useGivenWindow();
@@ -149,6 +152,14 @@ SurfaceEvents takeSurfaceEvents() {
 
 int surfaceConnection() {
     return ConnectionNumber(dpy);
+}
+
+XWindow surfaceWindow() {
+    return window;
+}
+
+int surfaceScreen() {
+    return screen;
 }
 
 int surfaceWidth() {

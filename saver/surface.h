@@ -17,6 +17,7 @@ struct SurfaceRequest {
     bool ownWindow = true;
     bool rootWindow = false;  // the screen's root window (when not ownWindow)
     XWindow window = 0;       // an existing window (when neither of the above)
+    bool dark = true;         // a window of our own starts black, not white
 };
 
 /// The window's events since the last look.
@@ -35,6 +36,10 @@ SurfaceEvents takeSurfaceEvents();
 
 /// The file descriptor of the X connection, readable when events wait.
 int surfaceConnection();
+
+/// The window drawn into, and the number of its screen.
+XWindow surfaceWindow();
+int surfaceScreen();
 
 /// The window's size in pixels, as last reported.
 int surfaceWidth();

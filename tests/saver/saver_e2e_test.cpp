@@ -4,16 +4,20 @@
 #include "saver_support.h"
 
 #include "export/export_support.h"
+#include "fps_text.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <regex>
 
 namespace {
@@ -38,6 +42,21 @@ struct TestWindow {
 // A minute between frames: what the test sees is the first frame, or the one a resize asks for.
 const std::vector<std::string> kStill = {"-freq", "5,3,7", "-delay", "60000000"};
 
+/// A case's words as a test's name: letters and digits, each word capitalized.
+std::string caseName(const std::string& what) {
+    std::string name;
+    bool up = true;
+    for (const char c : what) {
+        if (std::isalnum(static_cast<unsigned char>(c))) {
+            name += up ? char(std::toupper(static_cast<unsigned char>(c))) : c;
+            up = false;
+        } else {
+            up = true;
+        }
+    }
+    return name;
+}
+
 std::vector<std::string> with(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -50,6 +69,9 @@ struct Placement {
     std::vector<std::string> args;  // ID and DECIMAL stand for the window's id
     bool named;                     // the window's id in XSCREENSAVER_WINDOW
 };
+void PrintTo(const Placement& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class SaverPlacement : public ::testing::TestWithParam<Placement> {};
 
@@ -64,7 +86,7 @@ TEST_P(SaverPlacement, DrawsTheExportedFrameIntoTheWindow) {
         args.push_back(a == "ID" ? window.hex() : a == "DECIMAL" ? std::to_string(window.id) : a);
     std::vector<std::string> env = {"XSCREENSAVER_WINDOW=" + (p.named ? window.hex() : "")};
     Saver saver(server, with(args, kStill), env);
-    saver.expectPicture(window.id, exportedFrame(400, 300, 0), p.what);
+    saver.expectPicture(window.id, darkFrame(400, 300, 0), p.what);
     const Geometry g = windowGeometry(server.display(), window.id);
     EXPECT_EQ(g.x, 30);
     EXPECT_EQ(g.y, 20);
@@ -78,13 +100,33 @@ INSTANTIATE_TEST_SUITE_P(
                       Placement{"-window-id in decimal", {"-window-id", "DECIMAL"}, false},
                       Placement{"-root with XSCREENSAVER_WINDOW", {"-root"}, true},
                       Placement{"XSCREENSAVER_WINDOW alone", {}, true},
-                      Placement{
-                          "-window-id over XSCREENSAVER_WINDOW", {"-window-id", "ID"}, true}));
+                      Placement{"-window-id over XSCREENSAVER_WINDOW", {"-window-id", "ID"}, true}),
+    [](const auto& info) { return caseName(info.param.what); });
+
+// -white draws the viewer's own look, as the export tool draws it, in a given window and in one
+// of its own, which starts white.
+TEST(SaverEndToEnd, WhiteIsTheViewersLook) {
+    XServer server;
+    TestWindow window(server.display(), 400, 300);
+    Saver given(server, with({"-window-id", window.hex(), "-white"}, kStill));
+    given.expectPicture(window.id, exportedFrame(400, 300, 0), "-white in a given window");
+    Saver own(server, with({"-window", "-white"}, kStill));
+    const XWindow ownWindow = findWindow(server.display(), "orbitrel-saver", 20);
+    ASSERT_NE(ownWindow, 0u);
+    own.expectPicture(ownWindow, exportedFrame(640, 480, 0), "-white in its own window");
+}
 
 TEST(SaverEndToEnd, RootDrawsOnTheRootWindow) {
     XServer server(640, 480);
     Saver saver(server, with({"-root"}, kStill), {"XSCREENSAVER_WINDOW="});
-    saver.expectPicture(DefaultRootWindow(server.display()), exportedFrame(640, 480, 0), "-root");
+    saver.expectPicture(DefaultRootWindow(server.display()), darkFrame(640, 480, 0), "-root");
+    // Dark: a black screen, and nothing of the viewer's white or its pale fills.
+    const Image shot = grab(server.display(), DefaultRootWindow(server.display()));
+    EXPECT_GT(std::count(shot.rgb.begin(), shot.rgb.end(), kBlack), long(shot.rgb.size()) * 3 / 4);
+    EXPECT_EQ(
+        std::count_if(shot.rgb.begin(), shot.rgb.end(),
+                      [](uint32_t p) { return p == kWhite || isPaleRed(p) || isPaleBlue(p); }),
+        0);
 }
 
 // The next frame comes at once at the new size, with the viewer's projection for it.
@@ -92,9 +134,9 @@ TEST(SaverEndToEnd, FollowsTheWindowsSize) {
     XServer server;
     TestWindow window(server.display(), 400, 300);
     Saver saver(server, with({"-window-id", window.hex()}, kStill));
-    saver.expectPicture(window.id, exportedFrame(400, 300, 0), "before the resize");
+    saver.expectPicture(window.id, darkFrame(400, 300, 0), "before the resize");
     resizeWindow(server.display(), window.id, 560, 240);
-    saver.expectPicture(window.id, exportedFrame(560, 240, 1), "after the resize");
+    saver.expectPicture(window.id, darkFrame(560, 240, 1), "after the resize");
 }
 
 // A window that lost its picture (unmapped and mapped again) gets the next frame at once,
@@ -103,10 +145,10 @@ TEST(SaverEndToEnd, RedrawsALostPicture) {
     XServer server;
     TestWindow window(server.display(), 400, 300);
     Saver saver(server, with({"-window-id", window.hex()}, kStill));
-    saver.expectPicture(window.id, exportedFrame(400, 300, 0), "first");
+    saver.expectPicture(window.id, darkFrame(400, 300, 0), "first");
     mapWindow(server.display(), window.id, false);
     mapWindow(server.display(), window.id, true);
-    saver.expectPicture(window.id, exportedFrame(400, 300, 1), "mapped again", 1);
+    saver.expectPicture(window.id, darkFrame(400, 300, 1), "mapped again", 1);
     EXPECT_EQ(saver.frames.frames(), 2u);
 }
 
@@ -116,6 +158,9 @@ struct Density {
     const char* resources;            // the root window's RESOURCE_MANAGER, or none
     int scale;                        // the line widths' factor it must take
 };
+void PrintTo(const Density& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class SaverDensity : public ::testing::TestWithParam<Density> {};
 
@@ -133,7 +178,7 @@ TEST_P(SaverDensity, ScalesLinesToTheScreen) {
     TestWindow window(server.display(), 640, 480);
     Saver saver(server, with({"-window-id", window.hex()}, kStill));
     const std::vector<std::string> figure = {"--freq", "5,3,7", "--scale", std::to_string(d.scale)};
-    saver.expectPicture(window.id, exportedFrame(640 / d.scale, 480 / d.scale, 0, figure), d.what);
+    saver.expectPicture(window.id, darkFrame(640 / d.scale, 480 / d.scale, 0, figure), d.what);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -142,17 +187,75 @@ INSTANTIATE_TEST_SUITE_P(
                       Density{"Xvfb -dpi 192", {"-dpi", "192"}, nullptr, 2},
                       Density{
                           "Xft.dpi 96 on a 192 dpi screen", {"-dpi", "192"}, "Xft.dpi:\t96\n", 1},
-                      Density{"Xft.dpi 120, rounded down", {}, "Xft.dpi:\t120\n", 1}));
+                      Density{"Xft.dpi 120, rounded down", {}, "Xft.dpi:\t120\n", 1},
+                      Density{"Xft.dpi 144, rounded up", {}, "Xft.dpi:\t144\n", 2}),
+    [](const auto& info) { return caseName(info.param.what); });
 
-// -seed and -view give the figure that the same seed, r and 2 give the export tool.
-TEST(SaverEndToEnd, SeedAndViewChooseTheFigure) {
+Image figureOn(XDisplay* dpy, XWindow window);
+
+// -seed gives the figure that the same seed and r give the export tool.
+TEST(SaverEndToEnd, SeedChoosesTheFigure) {
     XServer server;
     TestWindow window(server.display(), 400, 300);
-    Saver saver(server,
-                {"-window-id", window.hex(), "-seed", "42", "-view", "2", "-delay", "60000000"});
-    saver.expectPicture(window.id, exportedFrame(400, 300, 0, {"--seed", "42", "--keys", "2r"}),
-                        "-seed 42 -view 2");
+    Saver saver(server, {"-window-id", window.hex(), "-seed", "42", "-delay", "60000000"});
+    saver.expectPicture(window.id, darkFrame(400, 300, 0, {"--seed", "42", "--keys", "r"}),
+                        "-seed 42");
 }
+
+struct TopView {
+    const char* what;
+    int width, height;
+};
+
+void PrintTo(const TopView& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class SaverTopView : public ::testing::TestWithParam<TopView> {};
+
+// From above, on a window of any shape, the box is a 4:3 rectangle in the middle, filling the
+// height (or on a narrow window the width) less the marker's reach, and nothing of the figure
+// touches the window's edge.
+TEST_P(SaverTopView, KeepsTheFiguresProportions) {
+    const TopView& v = GetParam();
+    XServer server(1280, 1024);
+    TestWindow window(server.display(), v.width, v.height);
+    Saver saver(server, {"-window-id", window.hex(), "-view", "2", "-seed", "3", "-cycle", "0",
+                         "-delay", "60000000"});
+    ASSERT_TRUE(saver.frames.waitBeyond(0));
+    const Image shot = figureOn(server.display(), window.id);
+    const uint32_t box = 0x666666;  // the dark look's grey
+    int left = shot.width, right = -1, top = shot.height, bottom = -1;
+    long atEdge = 0;
+    for (int y = 0; y < shot.height; y++)
+        for (int x = 0; x < shot.width; x++) {
+            const uint32_t p = shot.at(x, y);
+            if (p == box) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+            const bool edge = x < 2 || y < 2 || x >= shot.width - 2 || y >= shot.height - 2;
+            atEdge += edge && p != kBlack;
+        }
+    ASSERT_GE(right, 0) << v.what << ": no box";
+    const double w = right - left + 1, h = bottom - top + 1;
+    // The box's lines, a pixel wide, end within a pixel of their exact place.
+    EXPECT_NEAR(w / h, 4.0 / 3, 3 / h) << v.what << ": " << w << "x" << h;
+    EXPECT_NEAR(left + right, shot.width - 1, 2) << v.what;
+    EXPECT_NEAR(top + bottom, shot.height - 1, 2) << v.what;
+    const bool wide = double(v.width) / v.height > 4.5 / 3.5;
+    if (wide)
+        EXPECT_NEAR(h, v.height * 6 / 7.0, 2) << v.what;
+    else
+        EXPECT_NEAR(w, v.width * 8 / 9.0, 2) << v.what;
+    EXPECT_EQ(atEdge, 0) << v.what << ": the figure reaches the window's edge";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, SaverTopView,
+                         ::testing::Values(TopView{"1920x1080 halved", 960, 540},
+                                           TopView{"portrait", 540, 960}, TopView{"4:3", 640, 480},
+                                           TopView{"settings preview", 300, 210}),
+                         [](const auto& info) { return caseName(info.param.what); });
 
 // A cycle draws new frequencies as r does and shows them at once, whatever the delay: frame 1
 // is the exported frame after a space (frame 0, the given figure) and r.
@@ -161,16 +264,19 @@ TEST(SaverEndToEnd, CycleDrawsANewFigure) {
     TestWindow window(server.display(), 400, 300);
     Saver saver(server, {"-window-id", window.hex(), "-freq", "5,3,7", "-seed", "42", "-cycle", "1",
                          "-delay", "60000000"});
-    saver.expectPicture(window.id, exportedFrame(400, 300, 0), "the given figure");
-    saver.expectPicture(
-        window.id, exportedFrame(400, 300, 0, {"--freq", "5,3,7", "--seed", "42", "--keys", " r"}),
-        "after a cycle", 1);
+    saver.expectPicture(window.id, darkFrame(400, 300, 0), "the given figure");
+    saver.expectPicture(window.id,
+                        darkFrame(400, 300, 0, {"--freq", "5,3,7", "--seed", "42", "--keys", " r"}),
+                        "after a cycle", 1);
 }
 
 struct Ending {
     const char* what;
     int signal;  // 0: the window is destroyed
 };
+void PrintTo(const Ending& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class SaverEnding : public ::testing::TestWithParam<Ending> {};
 
@@ -200,7 +306,102 @@ TEST_P(SaverEnding, EndsWhileItSleeps) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, SaverEnding,
                          ::testing::Values(Ending{"SIGTERM", SIGTERM}, Ending{"SIGINT", SIGINT},
-                                           Ending{"the window destroyed", 0}));
+                                           Ending{"SIGHUP", SIGHUP},
+                                           Ending{"the window destroyed", 0}),
+                         [](const auto& info) { return caseName(info.param.what); });
+
+/// Stops the X server until it goes out of scope.
+struct StoppedServer {
+    pid_t pid;
+    explicit StoppedServer(const XServer& server) : pid(server.pid()) { ::kill(pid, SIGSTOP); }
+    ~StoppedServer() { ::kill(pid, SIGCONT); }
+};
+
+/// Whether the process's main thread waits in poll(2), as Xlib's XCB does for a server's
+/// reply or room on the connection; its own sleep between frames is a ppoll(2).
+bool waitsInXlib(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    return in >> number && number == SYS_poll;
+}
+
+class SaverStoppedServer : public ::testing::TestWithParam<Ending> {};
+
+// With the server stopped (kill -STOP, as a hung server) the module waits inside Xlib, in the
+// middle of a frame; a signal ends it there, and the server, continued, takes the window back.
+TEST_P(SaverStoppedServer, EndsAtOnce) {
+    const Ending& e = GetParam();
+    XServer server(640, 480);
+    Saver saver(server, {"-root", "-freq", "5,3,7", "-delay", "0"}, {"XSCREENSAVER_WINDOW="});
+    ASSERT_TRUE(saver.frames.waitBeyond(2)) << "no frames";
+    const int exited = int(syscall(SYS_pidfd_open, saver.process.pid(), 0));
+    ASSERT_GE(exited, 0) << "pidfd_open";
+    {
+        StoppedServer stopped(server);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!waitsInXlib(saver.process.pid()) && std::chrono::steady_clock::now() < end)
+            sleepSeconds(0.005);
+        ASSERT_TRUE(waitsInXlib(saver.process.pid())) << "it never waited on the server";
+        const auto sent = std::chrono::steady_clock::now();
+        ::kill(saver.process.pid(), e.signal);
+        pollfd p = {exited, POLLIN, 0};
+        const bool gone = poll(&p, 1, 10000) == 1;
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent)
+                .count();
+        ASSERT_TRUE(gone) << e.what << ": still running 10 s later, the server stopped";
+        RecordProperty("milliseconds", std::to_string(ms));
+        std::printf("%s with the server stopped: gone after %.2f ms\n", e.what, ms);
+        // A bound a loaded machine meets: the fault kept it until the server went on.
+        EXPECT_LT(ms, 2000) << e.what;
+    }
+    close(exited);
+    const std::optional<int> status = saver.process.waitStatus(10);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == e.signal) << e.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SaverStoppedServer,
+                         ::testing::Values(Ending{"SIGTERM", SIGTERM}, Ending{"SIGINT", SIGINT},
+                                           Ending{"SIGHUP", SIGHUP}),
+                         [](const auto& info) { return caseName(info.param.what); });
+
+/// The window's picture once the figure shows in it: the module's first frame, which it draws
+/// with one request.
+Image figureOn(XDisplay* dpy, XWindow window) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    Image shot;
+    do {
+        shot = grab(dpy, window);
+        if (!shot.rgb.empty() && std::count(shot.rgb.begin(), shot.rgb.end(), shot.rgb[0]) <
+                                     long(shot.rgb.size()) * 99 / 100)
+            return shot;
+        sleepSeconds(0.02);
+    } while (std::chrono::steady_clock::now() < end);
+    ADD_FAILURE() << "no figure on window " << window;
+    return shot;
+}
+
+// Three screens, a module on each started at once, as XScreenSaver starts them, without
+// -seed: the figures are not all the same. (Each pair shares its random frequencies once in
+// 2184 starts; all three, once in 2184 squared.)
+TEST(SaverEndToEnd, ScreensStartedTogetherDrawFiguresOfTheirOwn) {
+    XServer server(320, 240, {"-screen", "1", "320x240x24", "-screen", "2", "320x240x24"});
+    std::vector<std::unique_ptr<Saver>> savers;
+    for (int screen = 0; screen < 3; screen++)
+        savers.push_back(std::make_unique<Saver>(
+            server,
+            std::vector<std::string>{"-root", "-display",
+                                     server.name() + "." + std::to_string(screen), "-delay",
+                                     "60000000", "-cycle", "0"},
+            std::vector<std::string>{"XSCREENSAVER_WINDOW="}));
+    std::vector<Image> shots;
+    for (int screen = 0; screen < 3; screen++) {
+        ASSERT_TRUE(savers[size_t(screen)]->frames.waitBeyond(0)) << "no frame on " << screen;
+        shots.push_back(figureOn(server.display(), RootWindow(server.display(), screen)));
+    }
+    EXPECT_FALSE(shots[0] == shots[1] && shots[1] == shots[2]) << "the same figure on all three";
+}
 
 // A window destroyed while frames come and go, drawing and all, ends it as well.
 TEST(SaverEndToEnd, EndsWhenItsWindowGoesWhileAnimating) {
@@ -237,6 +438,9 @@ struct OwnWindow {
     std::vector<std::string> args;
     std::string named;  // XSCREENSAVER_WINDOW
 };
+void PrintTo(const OwnWindow& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class SaverOwnWindow : public ::testing::TestWithParam<OwnWindow> {};
 
@@ -252,7 +456,7 @@ TEST_P(SaverOwnWindow, OpensAWindowOfItsOwn) {
     Saver saver(server, with(o.args, kStill), {"XSCREENSAVER_WINDOW=" + named});
     const XWindow own = findWindow(server.display(), "orbitrel-saver", 20);
     ASSERT_NE(own, 0u) << o.what << ": no window titled orbitrel-saver";
-    saver.expectPicture(own, exportedFrame(640, 480, 0), o.what);
+    saver.expectPicture(own, darkFrame(640, 480, 0), o.what);
     const Image untouched = grab(server.display(), other.id);
     EXPECT_TRUE(std::all_of(untouched.rgb.begin(), untouched.rgb.end(),
                             [](uint32_t p) { return p == kWhite; }))
@@ -267,7 +471,8 @@ TEST_P(SaverOwnWindow, OpensAWindowOfItsOwn) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, SaverOwnWindow,
     ::testing::Values(OwnWindow{"no option", {}, ""}, OwnWindow{"-window", {"-window"}, ""},
-                      OwnWindow{"-window over XSCREENSAVER_WINDOW", {"-window"}, "ID"}));
+                      OwnWindow{"-window over XSCREENSAVER_WINDOW", {"-window"}, "ID"}),
+    [](const auto& info) { return caseName(info.param.what); });
 
 struct Refusal {
     std::vector<std::string> args;
@@ -302,43 +507,165 @@ TEST(SaverEndToEnd, RefusesWhatItCannotUse) {
     }
 }
 
-// -fps reports on standard error once a second; the test reads the report as it comes.
-TEST(SaverEndToEnd, FpsReportsFramesAndProcessor) {
-    XServer server(640, 480);
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
+namespace {
+
+/// The saver with standard error on fd, which it alone then holds.
+pid_t spawnWithStderr(const XServer& server, const std::vector<std::string>& args, int fd) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    std::string display = server.envDisplay(), named = "XSCREENSAVER_WINDOW=";
-    char* argv[] = {const_cast<char*>(ORBITREL_SAVER_BINARY), const_cast<char*>("-root"),
-                    const_cast<char*>("-fps"), nullptr};
-    char* envp[] = {display.data(), named.data(), nullptr};
+    posix_spawn_file_actions_adddup2(&actions, fd, STDERR_FILENO);
+    std::vector<std::string> words = with({ORBITREL_SAVER_BINARY}, args);
+    std::vector<std::string> env = {server.envDisplay(), "XSCREENSAVER_WINDOW="};
+    std::vector<char*> argv, envp;
+    for (std::string& w : words) argv.push_back(w.data());
+    for (std::string& e : env) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, ORBITREL_SAVER_BINARY, &actions, nullptr, argv, envp), 0);
+    const int error =
+        posix_spawn(&pid, ORBITREL_SAVER_BINARY, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
+    close(fd);
+    return error == 0 ? pid : -1;
+}
+
+/// Text in -fps's font at this scale read from the picture's lower left corner, two lines,
+/// each up to the first cell that holds no glyph; ink on a panel of the background's colour.
+std::string cornerText(const Image& shot, int scale, uint32_t ink, uint32_t panel) {
+    const int top = (kCornerMargin + panelSize("\n").height) * scale;  // from the bottom
+    const std::string glyphs = "0123456789.:% FPSLoad";
     std::string text;
-    pollfd p = {pipeFds[0], POLLIN, 0};
-    char c;
-    // Two lines: the first second and a whole one after it.
-    while (std::count(text.begin(), text.end(), '\n') < 2 && poll(&p, 1, 20000) > 0 &&
-           read(pipeFds[0], &c, 1) == 1)
-        text += c;
-    close(pipeFds[0]);
+    for (int line = 0; line < 2; line++) {
+        std::string read;
+        for (int column = 0;; column++) {
+            const auto pixel = [&](int x, int y) {
+                const int px = (kCornerMargin + kPanelMargin + column * kAdvance + x) * scale;
+                const int py = top - (kPanelMargin + line * kLineHeight + y) * scale;
+                const int row = shot.height - py + scale / 2, col = px + scale / 2;
+                if (col >= shot.width || row < 0 || row >= shot.height) return uint32_t(1);
+                return shot.at(col, row);
+            };
+            char found = 0;
+            for (const char c : glyphs) {
+                bool all = true;
+                for (int y = 0; y < kGlyphHeight && all; y++)
+                    for (int x = 0; x < kGlyphWidth && all; x++)
+                        all = pixel(x, y) == (glyphPixel(c, x, y) ? ink : panel);
+                if (all) {
+                    found = c;
+                    break;
+                }
+            }
+            if (!found) break;
+            read += found;
+        }
+        text += read.substr(0, read.find_last_not_of(' ') + 1) + (line == 0 ? "\n" : "");
+    }
+    return text;
+}
+
+}  // namespace
+
+struct FpsCorner {
+    const char* what;
+    std::vector<std::string> args;
+    const char* resources;  // the root window's RESOURCE_MANAGER, or none
+    int scale;              // screen pixels to a pixel of the font
+    uint32_t ink, panel;
+};
+
+void PrintTo(const FpsCorner& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class SaverFps : public ::testing::TestWithParam<FpsCorner> {};
+
+// -fps draws the frames a second and the load in the lower left corner, legible at any dpi: the
+// test reads them from the picture, through the font, and nothing goes to standard error when it
+// is no terminal (XScreenSaver's log).
+TEST_P(SaverFps, DrawsTheRateInTheCorner) {
+    const FpsCorner& c = GetParam();
+    XServer server(640, 480);
+    if (c.resources) {
+        const std::string text = c.resources;
+        XChangeProperty(server.display(), DefaultRootWindow(server.display()), XA_RESOURCE_MANAGER,
+                        XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+        XSync(server.display(), False);
+    }
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t pid =
+        spawnWithStderr(server, with({"-root", "-fps", "-freq", "5,3,7"}, c.args), errors[1]);
+    ASSERT_GT(pid, 0);
+    const std::regex shown("FPS: ([0-9]+\\.[0-9])\nLoad: [0-9]+\\.[0-9]%");
+    std::string text;
+    std::smatch m;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        sleepSeconds(0.05);
+        text = cornerText(grab(server.display(), DefaultRootWindow(server.display())), c.scale,
+                          c.ink, c.panel);
+    } while (!std::regex_match(text, m, shown) && std::chrono::steady_clock::now() < end);
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    const std::regex report(
-        "(orbitrel-saver: ([0-9]+\\.[0-9]) frames a second, [0-9]+\\.[0-9] % of a processor\n){2}");
-    EXPECT_TRUE(std::regex_match(text, report)) << text;
-    std::smatch m;
-    const std::string second = text.substr(text.find('\n') + 1);
-    ASSERT_TRUE(std::regex_search(second, m, std::regex("([0-9.]+) frames a second")));
+    char spoken[256];
+    const ssize_t n = read(errors[0], spoken, sizeof spoken);
+    close(errors[0]);
+    ASSERT_TRUE(std::regex_match(text, m, shown)) << c.what << ": read '" << text << "'";
     const double fps = std::stod(m[1]);
-    // Frames start at least 20 ms apart: never more than 50 a second, give or take the second's
-    // own edges.
-    EXPECT_LE(fps, 51) << text;
-    EXPECT_GT(fps, 0) << text;
+    EXPECT_GT(fps, 0);
+    EXPECT_LE(fps, 51);
+    EXPECT_EQ(n, 0) << std::string(spoken, size_t(std::max<ssize_t>(n, 0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SaverFps,
+    ::testing::Values(FpsCorner{"96 dpi", {}, nullptr, 2, kWhite, kBlack},
+                      FpsCorner{"144 dpi", {}, "Xft.dpi:\t144\n", 4, kWhite, kBlack},
+                      FpsCorner{"192 dpi", {}, "Xft.dpi:\t192\n", 4, kWhite, kBlack},
+                      FpsCorner{"288 dpi", {}, "Xft.dpi:\t288\n", 6, kWhite, kBlack},
+                      FpsCorner{"white", {"-white"}, nullptr, 2, kBlack, kWhite}),
+    [](const auto& info) { return caseName(info.param.what); });
+
+// Run from a terminal, -fps prints its reports there once a second as well; at the default
+// delay frames start on a 20 ms grid, and the median of five reports is 50.0 frames a second.
+// (Timed from the wake-up, each frame would come late by the wake's own lateness: 47.9.)
+TEST(SaverEndToEnd, FpsOnATerminalAtFiftyASecond) {
+    XServer server(640, 480);
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    const pid_t pid = spawnWithStderr(server, {"-root", "-fps", "-freq", "5,3,7"}, terminal);
+    ASSERT_GT(pid, 0);
+    std::string text;
+    pollfd p = {master, POLLIN, 0};
+    char c;
+    while (std::count(text.begin(), text.end(), '\n') < 5 && poll(&p, 1, 20000) > 0 &&
+           read(master, &c, 1) == 1)
+        if (c != '\r') text += c;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    const std::regex report(
+        "orbitrel-saver: ([0-9]+\\.[0-9]) frames a second, [0-9]+\\.[0-9] % "
+        "of a processor\n");
+    std::vector<double> rates;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), report);
+         it != std::sregex_iterator(); ++it)
+        rates.push_back(std::stod((*it)[1]));
+    ASSERT_EQ(rates.size(), 5u) << text;
+    std::sort(rates.begin(), rates.end());
+    RecordProperty("median", std::to_string(rates[2]));
+    std::printf("median %.1f frames a second of %.1f to %.1f\n", rates[2], rates[0], rates[4]);
+    // On the grid a second reads less than 49.9 only when a frame is lost: a wake-up or a frame
+    // late by a whole 20 ms, in three seconds of the five. Timed from each wake-up instead, the
+    // frames drift by the wake-ups' lateness: 49.3 to 49.7 at a load of 28 on 15 cores.
+    EXPECT_GE(rates[2], 49.9) << text;
+    EXPECT_LE(rates[2], 50.1) << text;
 }

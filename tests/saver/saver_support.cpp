@@ -2,6 +2,7 @@
 #include "saver_support.h"
 
 #include "export/export_support.h"
+#include "look.h"
 
 #include <unistd.h>
 
@@ -70,13 +71,34 @@ Image exportedFrame(int width, int height, int frames, const std::vector<std::st
 
 namespace {
 
+uint32_t bytes(const Rgb& c) {
+    const auto byte = [](float v) { return uint32_t(std::lround(v * 255)); };
+    return byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+}
+
+bool within8(uint32_t p, uint32_t q) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 8) return false;
+    return true;
+}
+
+}  // namespace
+
+Image darkened(const Image& white) {
+    Image dark = white;
+    for (uint32_t& p : dark.rgb)
+        for (const LookColour& c : kDarkLook)
+            if (within8(p, bytes(c.white))) {
+                p = bytes(c.dark);
+                break;
+            }
+    return dark;
+}
+
+namespace {
+
 long unmatched(const Image& a, const Image& b, int radius) {
     long n = 0;
-    auto close = [](uint32_t p, uint32_t q) {
-        for (int shift : {0, 8, 16})
-            if (std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 8) return false;
-        return true;
-    };
     for (int y = 0; y < a.height; y++)
         for (int x = 0; x < a.width; x++) {
             bool found = false;
@@ -84,7 +106,7 @@ long unmatched(const Image& a, const Image& b, int radius) {
                 for (int dx = -radius; dx <= radius && !found; dx++) {
                     const int u = x + dx, v = y + dy;
                     found = u >= 0 && v >= 0 && u < b.width && v < b.height &&
-                            close(a.at(x, y), b.at(u, v));
+                            within8(a.at(x, y), b.at(u, v));
                 }
             n += !found;
         }

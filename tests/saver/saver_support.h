@@ -33,6 +33,16 @@ Image expectWindowShows(XDisplay* dpy, XWindow window, const Image& expected,
 Image exportedFrame(int width, int height, int frames,
                     const std::vector<std::string>& figure = {"--freq", "5,3,7"});
 
+/// The picture in the saver's dark look: each pixel of one of the viewer's colours (within 8 a
+/// channel) in its dark counterpart.
+Image darkened(const Image& white);
+
+/// orbitrel-export's picture, darkened: what the saver draws by default.
+inline Image darkFrame(int width, int height, int frames,
+                       const std::vector<std::string>& figure = {"--freq", "5,3,7"}) {
+    return darkened(exportedFrame(width, height, frames, figure));
+}
+
 /// Pixels that differ at all, and pixels with no match within one pixel, each counted both
 /// ways; a channel within 8 matches.
 struct Difference {

@@ -107,7 +107,7 @@ TEST(SaverUnderXScreenSaver, ActivateShowsTheFigureAndDeactivateEndsIt) {
         30))
         << "xscreensaver-command -activate never succeeded";
     const Image shot = expectWindowShows(server.display(), DefaultRootWindow(server.display()),
-                                         exportedFrame(640, 480, 0), "activated", 30);
+                                         darkFrame(640, 480, 0), "activated", 30);
     if (const char* keep = std::getenv("ORBITREL_SAVER_PICTURE")) shot.writePpm(keep);
     const std::vector<pid_t> modules = processesOf(program, server.envDisplay());
     ASSERT_EQ(modules.size(), 1u) << "not one orbitrel-saver running";

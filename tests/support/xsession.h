@@ -60,6 +60,8 @@ class XServer {
     const std::string& name() const { return name_; }  // ":N"
     std::string envDisplay() const { return "DISPLAY=" + name_; }
     XDisplay* display() const { return dpy_; }
+    /// The Xvfb process, to stop and continue it.
+    pid_t pid() const { return server_->pid(); }
 
   private:
     std::optional<ChildProcess> server_;

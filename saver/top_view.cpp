@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: MIT
+#include "top_view.h"
+
+OrthoPlanes topViewPlanes(double aspectRatio, double halfX, double halfY, double halfZ,
+                          double reach) {
+    double x = halfX + reach, y = halfY + reach;
+    if (aspectRatio > 0 && x / y < aspectRatio)
+        x = y * aspectRatio;
+    else if (aspectRatio > 0)
+        y = x / aspectRatio;
+    const double z = halfZ + reach;
+    return {-x, x, -y, y, -z, z};
+}
