@@ -10,11 +10,19 @@
 
 var orbitrelViewer = (function () {
   var KEYS_CAPACITY = 4096;  // the viewer's buffer for the address's keys, with their end
+  var FREQ_INPUTS = ['freq-x', 'freq-y', 'freq-z'];
+  // The build this script is of: the viewer's files are asked for as this build's, never as
+  // whatever a cache holds under their names.
+  var BUILD = '@ORBITREL_BUILD@';
+  function ofBuild(file) {
+    return file + '?v=' + BUILD;
+  }
 
   // Starts the viewer on Module.canvas, and gives Module what the page calls: viewerKey(c),
   // viewerResize(w, h, ratio), viewerRunning(), viewerStartAgain(), viewerSave(callback). The
   // page hears of it through Module.onViewerReady, onViewerStopped(stopped), onRunningChanged,
-  // onFrameShown, onNoWebGL, onLoadFailed (no orbitrel.js) and onAbort(what).
+  // onFrameShown, onNoWebGL, onLoadFailed(file) (a script of the viewer's missing) and
+  // onAbort(what).
   function start(Module) {
     var address = null;   // the parsed hash the figure started from
     var generation = 0;   // counts the addresses sent, so that a figure of an older one is ignored
@@ -80,7 +88,7 @@ var orbitrelViewer = (function () {
       var link = document.getElementById('link');
       var href = location.href.replace(/#.*$/, '') + shown.hash;
       if (link && link.value !== href) link.value = href;
-      ['freq-x', 'freq-y', 'freq-z'].forEach(function (id, i) {
+      FREQ_INPUTS.forEach(function (id, i) {
         var input = document.getElementById(id);
         var value = String(shown.freq[i]);
         if (input && input !== document.activeElement && input.value !== value) input.value = value;
@@ -182,7 +190,7 @@ var orbitrelViewer = (function () {
     var form = document.getElementById('frequencies');
     if (form) form.addEventListener('submit', function (event) {
       event.preventDefault();
-      var freq = ['freq-x', 'freq-y', 'freq-z'].map(function (id) {
+      var freq = FREQ_INPUTS.map(function (id) {
         return document.getElementById(id).value.trim();
       }).join(',');
       var parsed = orbitrelAddress.parse('#freq=' + encodeURIComponent(freq));
@@ -255,7 +263,7 @@ var orbitrelViewer = (function () {
     });
 
     function fetchWasm() {
-      return fetch('orbitrel.wasm').then(function (response) {
+      return fetch(ofBuild('orbitrel.wasm')).then(function (response) {
         if (!response.ok) throw new Error('orbitrel.wasm: HTTP ' + response.status);
         return response.arrayBuffer();
       }).catch(function (error) {
@@ -267,12 +275,12 @@ var orbitrelViewer = (function () {
     // The canvas, the WebAssembly and the address go to the worker together; a missing or
     // broken orbitrel.wasm is the page's to report.
     function startWorker() {
-      worker = new Worker('orbitrel.js');
+      worker = new Worker(ofBuild('orbitrel.js'));
       worker.onmessage = hear;
       worker.onerror = function (event) {
         if (!loaded) {
           event.preventDefault();
-          if (Module.onLoadFailed) Module.onLoadFailed();
+          if (Module.onLoadFailed) Module.onLoadFailed('orbitrel.js');
         }
       };
       var canvas = Module.canvas.transferControlToOffscreen();
@@ -303,27 +311,28 @@ var orbitrelViewer = (function () {
       };
       page.postMessage = function (message) { send(scope, message); };
       worker = page;
-      var script = fetch('orbitrel.js').then(function (response) {
-        if (!response.ok) throw new Error('orbitrel.js: HTTP ' + response.status);
-        return response.text();
-      });
-      script.then(function (source) {
+      // The viewer's script as a function of the worker's names (inpage.js), in a script element:
+      // a page under a strict Content-Security-Policy may not turn text into code.
+      var element = document.createElement('script');
+      element.src = ofBuild('inpage.js');
+      element.onerror = function () {
+        if (Module.onLoadFailed) Module.onLoadFailed('inpage.js');
+      };
+      element.onload = function () {
         loaded = true;
         try {
-          new Function('self', 'postMessage', 'Module', source + '\n//# sourceURL=orbitrel.js')(
-            scope, function (message) { send(page, message); }, {canvas: Module.canvas});
+          window.orbitrelInPage(scope, function (message) { send(page, message); },
+                                {canvas: Module.canvas});
         } catch (error) {
           if (Module.onAbort) Module.onAbort(String(error));
-          return null;
+          return;
         }
-        return fetchWasm();
-      }, function () {
-        if (Module.onLoadFailed) Module.onLoadFailed();
-      }).then(function (wasm) {
-        if (!wasm) return;
-        post({start: {canvas: null, wasm: wasm, hidden: document.hidden}, address: latest});
-        if (size) post({resize: size});
-      }, function () {});
+        fetchWasm().then(function (wasm) {
+          post({start: {canvas: null, wasm: wasm, hidden: document.hidden}, address: latest});
+          if (size) post({resize: size});
+        }, function () {});
+      };
+      document.head.appendChild(element);
     }
 
     readAddress();
