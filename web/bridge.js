@@ -37,6 +37,7 @@ var orbitrelViewer = (function () {
     var worker = null;    // the viewer's worker, or its stand-in on the page's thread
     var inPage = false;
     var size = null;      // the last size sent, which a viewer started anew needs again
+    var edited = {};      // the frequency inputs the visitor changed since a figure was asked for
 
     function post(message, transfer) {
       worker.postMessage(message, transfer || []);
@@ -76,7 +77,8 @@ var orbitrelViewer = (function () {
       return latest;
     }
 
-    function showText() {
+    // all: the frequency inputs too that the visitor is in or has typed into.
+    function showText(all) {
       if (!shown) return;
       var show = function (id, text) {
         var element = document.getElementById(id);
@@ -91,8 +93,16 @@ var orbitrelViewer = (function () {
       FREQ_INPUTS.forEach(function (id, i) {
         var input = document.getElementById(id);
         var value = String(shown.freq[i]);
-        if (input && input !== document.activeElement && input.value !== value) input.value = value;
+        var kept = !all && (edited[id] || input === document.activeElement);
+        if (input && !kept && input.value !== value) input.value = value;
       });
+    }
+
+    // What the visitor typed stays until the visitor draws it, takes it back (Escape) or asks for
+    // another figure; until then the figure's frequencies go only into the other inputs.
+    function forgetTyped() {
+      edited = {};
+      showText(true);
     }
 
     // The picture on the canvas in the tool's words: the frequencies and seed the viewer gives
@@ -154,6 +164,7 @@ var orbitrelViewer = (function () {
     function key(code) {
       if (!ready) return;
       post({key: code});
+      if (code === 114 && !stopped) forgetTyped();  // r: new frequencies
       if (code === 97 && !stopped) {
         running = !running;
         if (Module.onRunningChanged) Module.onRunningChanged();
@@ -183,11 +194,18 @@ var orbitrelViewer = (function () {
       return orbitrelAddress.format(words);
     };
     Module.viewerStartAgain = function () {
+      forgetTyped();
       history.replaceState(null, '', ownFigure());
       post({startAgain: true, address: readAddress()});
     };
     // The frequency inputs start the figure anew with their frequencies, through the address.
     var form = document.getElementById('frequencies');
+    if (form) form.addEventListener('input', function (event) {
+      if (FREQ_INPUTS.indexOf(event.target.id) >= 0) edited[event.target.id] = true;
+    });
+    if (form) form.addEventListener('keydown', function (event) {
+      if (event.key === 'Escape') forgetTyped();
+    });
     if (form) form.addEventListener('submit', function (event) {
       event.preventDefault();
       var freq = FREQ_INPUTS.map(function (id) {
@@ -199,6 +217,7 @@ var orbitrelViewer = (function () {
         if (notes) notes.textContent = parsed.notes.join('\n').replace(/^Address part /, '');
         return;
       }
+      edited = {};
       history.replaceState(null, '', ownFigure(freq));
       post({startAgain: true, address: readAddress()});
     });
@@ -228,6 +247,7 @@ var orbitrelViewer = (function () {
       key(code);
     }, true);
     window.addEventListener('hashchange', function () {
+      edited = {};
       post({apply: true, address: readAddress()});
     });
     // Hidden, the viewer draws nothing and the address keeps the frame on the canvas.
