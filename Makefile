@@ -93,9 +93,9 @@ movie:
 	cmake --build --preset $(PRESET) --target orbitrel-export
 	@scripts/movie.sh $(BUILD)/tools/orbitrel-export docs
 
-# The viewer as a web page, with emscripten: the site alone in build-web/ (index.html, address.js,
-# bridge.js, ui.js, orbitrel.js, orbitrel.wasm, icon.svg, the manifest and the service worker),
-# built in build-web-tree/.
+# The viewer as a web page, with emscripten: the site alone in build-web/ (index.html, its styles,
+# address.js, bridge.js, ui.js, orbitrel.js, orbitrel.wasm, inpage.js, icon.svg, the manifest and
+# the service worker), built in build-web-tree/.
 build-web-tree/CMakeCache.txt:
 	emcmake cmake -S web -B build-web-tree -DCMAKE_BUILD_TYPE=Release -DORBITREL_SITE_DIR=$(CURDIR)/build-web
 

@@ -10,11 +10,19 @@
 
 var orbitrelViewer = (function () {
   var KEYS_CAPACITY = 4096;  // the viewer's buffer for the address's keys, with their end
+  var FREQ_INPUTS = ['freq-x', 'freq-y', 'freq-z'];
+  // The build this script is of: the viewer's files are asked for as this build's, never as
+  // whatever a cache holds under their names.
+  var BUILD = '@ORBITREL_BUILD@';
+  function ofBuild(file) {
+    return file + '?v=' + BUILD;
+  }
 
   // Starts the viewer on Module.canvas, and gives Module what the page calls: viewerKey(c),
   // viewerResize(w, h, ratio), viewerRunning(), viewerStartAgain(), viewerSave(callback). The
   // page hears of it through Module.onViewerReady, onViewerStopped(stopped), onRunningChanged,
-  // onFrameShown, onNoWebGL, onLoadFailed (no orbitrel.js) and onAbort(what).
+  // onFrameShown, onNoWebGL, onLoadFailed(file) (a script of the viewer's missing) and
+  // onAbort(what).
   function start(Module) {
     var address = null;   // the parsed hash the figure started from
     var generation = 0;   // counts the addresses sent, so that a figure of an older one is ignored
@@ -29,6 +37,7 @@ var orbitrelViewer = (function () {
     var worker = null;    // the viewer's worker, or its stand-in on the page's thread
     var inPage = false;
     var size = null;      // the last size sent, which a viewer started anew needs again
+    var edited = {};      // the frequency inputs the visitor changed since a figure was asked for
 
     function post(message, transfer) {
       worker.postMessage(message, transfer || []);
@@ -68,7 +77,8 @@ var orbitrelViewer = (function () {
       return latest;
     }
 
-    function showText() {
+    // all: the frequency inputs too that the visitor is in or has typed into.
+    function showText(all) {
       if (!shown) return;
       var show = function (id, text) {
         var element = document.getElementById(id);
@@ -80,11 +90,19 @@ var orbitrelViewer = (function () {
       var link = document.getElementById('link');
       var href = location.href.replace(/#.*$/, '') + shown.hash;
       if (link && link.value !== href) link.value = href;
-      ['freq-x', 'freq-y', 'freq-z'].forEach(function (id, i) {
+      FREQ_INPUTS.forEach(function (id, i) {
         var input = document.getElementById(id);
         var value = String(shown.freq[i]);
-        if (input && input !== document.activeElement && input.value !== value) input.value = value;
+        var kept = !all && (edited[id] || input === document.activeElement);
+        if (input && !kept && input.value !== value) input.value = value;
       });
+    }
+
+    // What the visitor typed stays until the visitor draws it, takes it back (Escape) or asks for
+    // another figure; until then the figure's frequencies go only into the other inputs.
+    function forgetTyped() {
+      edited = {};
+      showText(true);
     }
 
     // The picture on the canvas in the tool's words: the frequencies and seed the viewer gives
@@ -146,6 +164,7 @@ var orbitrelViewer = (function () {
     function key(code) {
       if (!ready) return;
       post({key: code});
+      if (code === 114 && !stopped) forgetTyped();  // r: new frequencies
       if (code === 97 && !stopped) {
         running = !running;
         if (Module.onRunningChanged) Module.onRunningChanged();
@@ -175,14 +194,21 @@ var orbitrelViewer = (function () {
       return orbitrelAddress.format(words);
     };
     Module.viewerStartAgain = function () {
+      forgetTyped();
       history.replaceState(null, '', ownFigure());
       post({startAgain: true, address: readAddress()});
     };
     // The frequency inputs start the figure anew with their frequencies, through the address.
     var form = document.getElementById('frequencies');
+    if (form) form.addEventListener('input', function (event) {
+      if (FREQ_INPUTS.indexOf(event.target.id) >= 0) edited[event.target.id] = true;
+    });
+    if (form) form.addEventListener('keydown', function (event) {
+      if (event.key === 'Escape') forgetTyped();
+    });
     if (form) form.addEventListener('submit', function (event) {
       event.preventDefault();
-      var freq = ['freq-x', 'freq-y', 'freq-z'].map(function (id) {
+      var freq = FREQ_INPUTS.map(function (id) {
         return document.getElementById(id).value.trim();
       }).join(',');
       var parsed = orbitrelAddress.parse('#freq=' + encodeURIComponent(freq));
@@ -191,6 +217,7 @@ var orbitrelViewer = (function () {
         if (notes) notes.textContent = parsed.notes.join('\n').replace(/^Address part /, '');
         return;
       }
+      edited = {};
       history.replaceState(null, '', ownFigure(freq));
       post({startAgain: true, address: readAddress()});
     });
@@ -220,6 +247,7 @@ var orbitrelViewer = (function () {
       key(code);
     }, true);
     window.addEventListener('hashchange', function () {
+      edited = {};
       post({apply: true, address: readAddress()});
     });
     // Hidden, the viewer draws nothing and the address keeps the frame on the canvas.
@@ -255,7 +283,7 @@ var orbitrelViewer = (function () {
     });
 
     function fetchWasm() {
-      return fetch('orbitrel.wasm').then(function (response) {
+      return fetch(ofBuild('orbitrel.wasm')).then(function (response) {
         if (!response.ok) throw new Error('orbitrel.wasm: HTTP ' + response.status);
         return response.arrayBuffer();
       }).catch(function (error) {
@@ -267,12 +295,12 @@ var orbitrelViewer = (function () {
     // The canvas, the WebAssembly and the address go to the worker together; a missing or
     // broken orbitrel.wasm is the page's to report.
     function startWorker() {
-      worker = new Worker('orbitrel.js');
+      worker = new Worker(ofBuild('orbitrel.js'));
       worker.onmessage = hear;
       worker.onerror = function (event) {
         if (!loaded) {
           event.preventDefault();
-          if (Module.onLoadFailed) Module.onLoadFailed();
+          if (Module.onLoadFailed) Module.onLoadFailed('orbitrel.js');
         }
       };
       var canvas = Module.canvas.transferControlToOffscreen();
@@ -303,27 +331,28 @@ var orbitrelViewer = (function () {
       };
       page.postMessage = function (message) { send(scope, message); };
       worker = page;
-      var script = fetch('orbitrel.js').then(function (response) {
-        if (!response.ok) throw new Error('orbitrel.js: HTTP ' + response.status);
-        return response.text();
-      });
-      script.then(function (source) {
+      // The viewer's script as a function of the worker's names (inpage.js), in a script element:
+      // a page under a strict Content-Security-Policy may not turn text into code.
+      var element = document.createElement('script');
+      element.src = ofBuild('inpage.js');
+      element.onerror = function () {
+        if (Module.onLoadFailed) Module.onLoadFailed('inpage.js');
+      };
+      element.onload = function () {
         loaded = true;
         try {
-          new Function('self', 'postMessage', 'Module', source + '\n//# sourceURL=orbitrel.js')(
-            scope, function (message) { send(page, message); }, {canvas: Module.canvas});
+          window.orbitrelInPage(scope, function (message) { send(page, message); },
+                                {canvas: Module.canvas});
         } catch (error) {
           if (Module.onAbort) Module.onAbort(String(error));
-          return null;
+          return;
         }
-        return fetchWasm();
-      }, function () {
-        if (Module.onLoadFailed) Module.onLoadFailed();
-      }).then(function (wasm) {
-        if (!wasm) return;
-        post({start: {canvas: null, wasm: wasm, hidden: document.hidden}, address: latest});
-        if (size) post({resize: size});
-      }, function () {});
+        fetchWasm().then(function (wasm) {
+          post({start: {canvas: null, wasm: wasm, hidden: document.hidden}, address: latest});
+          if (size) post({resize: size});
+        }, function () {});
+      };
+      document.head.appendChild(element);
     }
 
     readAddress();

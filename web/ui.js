@@ -218,16 +218,21 @@
     onNoWebGL: function () {
       refuse(noWebGL);
     },
-    onLoadFailed: function () {
-      refuse('The viewer\'s script orbitrel.js could not be loaded. The page is served as a ' +
-             'folder with index.html, orbitrel.js and orbitrel.wasm side by side; for example ' +
+    onLoadFailed: function (file) {
+      refuse('The viewer\'s script ' + file + ' could not be loaded. The page is served as a ' +
+             'folder with index.html, ' + file + ' and orbitrel.wasm side by side; for example ' +
              '<code>' + serve + '</code>.');
     },
     // The viewer failed before its first frame: say so, in the page's words, rather than leave
-    // an empty box.
+    // an empty box. A refusal by the site's Content-Security-Policy names the policy (its text
+    // names wasm-unsafe-eval, which is no missing file).
     onAbort: function (what) {
       var text = String(what);
-      if (/wasm|WebAssembly/i.test(text))
+      if (/Content.Security.Policy|\bCSP\b|unsafe-eval/i.test(text))
+        refuse('The site\'s Content-Security-Policy does not let this page run its WebAssembly. ' +
+               'The page needs <code>script-src \'self\' \'wasm-unsafe-eval\'</code>; the ' +
+               'browser said: ' + text.replace(/[<&>]/g, '') + '.');
+      else if (/wasm|WebAssembly/i.test(text))
         refuse('The viewer\'s WebAssembly orbitrel.wasm could not be loaded. The page is served ' +
                'as a folder with index.html, orbitrel.js and orbitrel.wasm side by side; for ' +
                'example <code>' + serve + '</code>. Reloading the page may help.');

@@ -46,6 +46,66 @@ test('the frequency inputs draw the figure that --freq draws, and refuse what it
   assert.deepEqual(await web.problemsOf(page), []);
 });
 
+// Until the figure moving on has reached the page again, twice: the page writes the frequencies
+// of the figure into the inputs a few times a second.
+async function figureMovesOn(page) {
+  for (let i = 0; i < 2; i++) {
+    const frame = await page.shownFrame();
+    await page.waitForFrame(frame + 1);
+  }
+}
+
+test('while the figure moves, typed frequencies stay until drawn, taken back or replaced',
+     async () => {
+  const page = await s.open('#seed=1');
+  await page.waitForFrame(1);
+  const inputs = () => page.page.$$eval('#frequencies input', (list) => list.map((i) => i.value));
+  // Field by field, with the figure moving on between them and after the last.
+  for (const [axis, value] of [['x', '12'], ['y', '8'], ['z', '9']]) {
+    await page.page.click(`#freq-${axis}`, { count: 3 });
+    await page.page.keyboard.type(value);
+    await page.page.keyboard.press('Tab');
+    await figureMovesOn(page);
+  }
+  assert.deepEqual(await inputs(), ['12', '8', '9']);
+  await page.page.click('#apply-freq');
+  await page.page.waitForFunction(() => location.hash === '#freq=12,8,9&seed=1');
+  await page.page.waitForFunction(
+    () => /^Frequencies 12, 8, 9 /.test(document.getElementById('figure').textContent));
+
+  // Drawn, the inputs follow the figure again: a new figure's frequencies go into all three.
+  const drawn = () => page.page.$eval(
+    '#figure', (e) => e.textContent.match(/(\d+), (\d+), (\d+)/).slice(1));
+  const newFigure = async () => {
+    const before = await drawn();
+    await page.page.click('button[data-key="r"]');
+    await page.page.waitForFunction((was) => !document.getElementById('figure').textContent
+      .startsWith(`Frequencies ${was.join(', ')} `), {}, before);
+    await figureMovesOn(page);
+  };
+  await newFigure();
+  assert.deepEqual(await inputs(), await drawn());
+
+  // Typed and taken back with Escape, in the field itself.
+  await page.page.click('#freq-y', { count: 3 });
+  await page.page.keyboard.type('77');
+  await page.page.keyboard.press('Tab');
+  await figureMovesOn(page);
+  const figure = await drawn();
+  assert.deepEqual(await inputs(), [figure[0], '77', figure[2]]);
+  await page.page.focus('#freq-y');
+  await page.page.keyboard.press('Escape');
+  assert.deepEqual(await inputs(), figure);
+
+  // Typed, then a new figure asked for: its frequencies replace what was typed.
+  await page.page.click('#freq-x', { count: 3 });
+  await page.page.keyboard.type('55');
+  await page.page.keyboard.press('Tab');
+  await newFigure();
+  assert.deepEqual(await inputs(), await drawn());
+  assert.deepEqual(await web.problemsOf(page), []);
+});
+
 test('Start again shows the link\'s own figure from frame 0, after q too', async () => {
   const page = await web.openPaused(s, 30, '&seed=9&keys=2r');
   await page.press('q');

@@ -274,7 +274,7 @@ test('until its first frame the page says it is loading, and shows no empty canv
     before: async (p) => {
       await p.setRequestInterception(true);
       p.on('request', (request) => {
-        if (request.url().endsWith('/orbitrel.wasm')) released.then(() => request.continue());
+        if (web.fileOf(request.url()) === 'orbitrel.wasm') released.then(() => request.continue());
         else request.continue();
       });
     },
@@ -359,7 +359,7 @@ test('without its WebAssembly or its worker\'s script the page says which file i
       before: async (p) => {
         await p.setRequestInterception(true);
         p.on('request', (request) => {
-          if (request.url().endsWith(`/${file}`)) request.respond({ status: 404, body: '' });
+          if (web.fileOf(request.url()) === file) request.respond({ status: 404, body: '' });
           else request.continue();
         });
       },

@@ -31,7 +31,10 @@ const served = {
   '/address.js': ['address.js', 'text/javascript'],
   '/bridge.js': ['bridge.js', 'text/javascript'],
   '/ui.js': ['ui.js', 'text/javascript'],
+  '/page.css': ['page.css', 'text/css'],
+  '/noscript.css': ['noscript.css', 'text/css'],
   '/orbitrel.js': ['orbitrel.js', 'text/javascript'],
+  '/inpage.js': ['inpage.js', 'text/javascript'],
   '/orbitrel.wasm': ['orbitrel.wasm', 'application/wasm'],
   '/icon.svg': ['icon.svg', 'image/svg+xml'],
   '/manifest.webmanifest': ['manifest.webmanifest', 'application/manifest+json'],
@@ -39,7 +42,13 @@ const served = {
 };
 export const SITE = [...new Set(Object.values(served).map((entry) => entry[0]))].sort();
 
-export async function startServer() {
+// The site's file a request asks for, whatever build it names (NAME?v=BUILD).
+export function fileOf(url) {
+  return path.posix.basename(new URL(url).pathname) || 'index.html';
+}
+
+// headers: more headers for every answer (a Content-Security-Policy, say).
+export async function startServer({ headers = {} } = {}) {
   const server = http.createServer((request, response) => {
     const entry = served[new URL(request.url, 'http://localhost').pathname];
     if (!entry) {
@@ -52,6 +61,7 @@ export async function startServer() {
       'Cross-Origin-Opener-Policy': 'same-origin',
       'Cross-Origin-Embedder-Policy': 'require-corp',
       'Cache-Control': 'no-store',
+      ...headers,
     });
     response.end(fs.readFileSync(path.join(pageDir, entry[0])));
   });
@@ -258,6 +268,7 @@ export function hookPage(live = true) {
     const worker = new Native(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })),
                               options);
     state.worker = worker;
+    state.workerScript = script;
     // A worker ended (the page draws without it) answers nothing more.
     const terminate = worker.terminate;
     worker.terminate = function () {
@@ -307,7 +318,7 @@ const DESKTOP = { width: 800, height: 700, deviceScaleFactor: 1 };
 // window with room for a 640 by 480 canvas, or { viewport, room } as given (room null: all of it).
 export async function openPage(browser, url, hash = '', options = {}) {
   const { viewport = DESKTOP, room = viewport === DESKTOP ? { width: WIDTH, height: HEIGHT } : null,
-          before, serviceWorker = false } = options;
+          before, serviceWorker = false, watch = true } = options;
   const page = await browser.newPage();
   // The page's service worker serves only where a test asks for it: a test that holds back or
   // refuses a request sees the page's own requests.
@@ -341,7 +352,10 @@ export async function openPage(browser, url, hash = '', options = {}) {
   page.on('response', (response) => {
     if (response.status() >= 400) problems.push(`HTTP ${response.status()}: ${response.url()}`);
   });
-  await page.evaluateOnNewDocument(hookPage);
+  // watch: false leaves the page's workers as the page makes them (the watch's worker is a blob,
+  // which a page's Content-Security-Policy may refuse); frames, pixels and GL errors are then not
+  // to be had.
+  if (watch) await page.evaluateOnNewDocument(hookPage);
   await page.goto(url + hash, { waitUntil: 'load' });
   const handle = {
     page,
@@ -439,7 +453,7 @@ export async function openPage(browser, url, hash = '', options = {}) {
     // WebGL keeps an error until it is read; the viewer reads none, so every error since the page
     // loaded is still there.
     async checkGl() {
-      const errors = (await page.evaluate(() => window.__orbitrel.ask('errors'))) || [];
+      const errors = (await page.evaluate(() => window.__orbitrel?.ask('errors'))) || [];
       for (const e of errors) problems.push(`GL error 0x${e.toString(16)}`);
     },
   };
