@@ -6,7 +6,11 @@
 #include <cfloat>
 #include <clocale>
 #include <cstdlib>
+#include <iomanip>
+#include <locale>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -233,23 +237,170 @@ TEST(StreamTest, WrittenValuesReadBack) {
     EXPECT_EQ(spin.getDimension(), 3);
 }
 
+// Whether the test may skip for want of a locale: not under CI, whose setup makes de_DE.UTF-8
+// (scripts/install-deps.sh test).
+bool maySkip() {
+    const char* ci = std::getenv("CI");
+    return !(ci && *ci && std::string(ci) != "false");
+}
+
 TEST(StreamTest, ReadingIgnoresTheCLocale) {
     const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8"};
     const char* set = nullptr;
     for (const char* name : names)
         if ((set = std::setlocale(LC_NUMERIC, name))) break;
     if (!set) {
-        // scripts/install-deps.sh test makes de_DE.UTF-8; under CI this test may not drop out.
-        const char* ci = std::getenv("CI");
-        if (ci && *ci && std::string(ci) != "false")
+        if (!maySkip())
             FAIL() << "no locale with a decimal comma (scripts/install-deps.sh test makes one)";
         GTEST_SKIP() << "no locale with a decimal comma on this machine";
     }
-    std::istringstream is("1.5 2.25 -0.5");
-    cVector3 v;
-    is >> v;
+    // Plain decimals, and numbers with exponents, which take the converting path.
+    std::istringstream is("1.5 2.25 -0.5 1.5e3 -2.5e-3 123456789012e-11");
+    cVector3 v, w;
+    is >> v >> w;
     std::setlocale(LC_NUMERIC, "C");
     EXPECT_TRUE(sameBits(v, 1.5f, 2.25f, -0.5f));
+    EXPECT_TRUE(sameBits(w, 1500, -0.0025f, 1.23456789012f));
+}
+
+// de_DE.UTF-8 as a C++ locale (a decimal comma, '.' grouping thousands), or none.
+std::optional<std::locale> commaLocale() {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8"}) {
+        try {
+            return std::locale(name);
+        } catch (const std::runtime_error&) {
+        }
+    }
+    return std::nullopt;
+}
+
+// Where a stream takes its locale from: imbued, or the global C++ locale (which also sets the
+// C locale) when the stream is made.
+enum class Where { Imbued, Global };
+
+// Makes streams in the locale, the one way or the other; puts the global locale back after.
+class InLocale {
+  public:
+    InLocale(const std::locale& l, Where where) : l(l), where(where) {
+        if (where == Where::Global) std::locale::global(l);
+    }
+    ~InLocale() {
+        if (where == Where::Global) std::locale::global(std::locale::classic());
+    }
+    template <class Stream>
+    Stream& set(Stream& s) const {
+        if (where == Where::Imbued) s.imbue(l);
+        return s;
+    }
+
+  private:
+    std::locale l;
+    Where where;
+};
+
+// The text form is the classic locale's whatever the stream's locale: the same bytes under
+// every setting, and read back as written, the spin's dimension included.
+TEST(StreamTest, TheTextFormIsTheClassicLocalesInAnyLocale) {
+    const std::optional<std::locale> comma = commaLocale();
+    if (!comma) {
+        if (!maySkip()) FAIL() << "no de_DE.UTF-8 (scripts/install-deps.sh test makes it)";
+        GTEST_SKIP() << "no de_DE.UTF-8 on this machine";
+    }
+    std::ostringstream probe;
+    probe.imbue(*comma);
+    probe << 12345.5;
+    ASSERT_EQ(probe.str(), "12.345,5") << "the locale groups thousands and has a decimal comma";
+
+    struct Setting {
+        const char* name;
+        void (*apply)(std::ostream&);
+    };
+    const Setting settings[] = {
+        {"default", [](std::ostream&) {}},
+        {"precision 10", [](std::ostream& os) { os.precision(10); }},
+        {"precision 2", [](std::ostream& os) { os.precision(2); }},
+        {"width, fill, left",
+         [](std::ostream& os) { os << std::setw(12) << std::setfill('*') << std::left; }},
+        {"width, internal",
+         [](std::ostream& os) { os << std::setw(12) << std::internal << std::showpos; }},
+        {"fixed, showpos", [](std::ostream& os) { os << std::fixed << std::showpos; }},
+        {"scientific, uppercase",
+         [](std::ostream& os) { os << std::scientific << std::uppercase; }},
+        {"hexfloat", [](std::ostream& os) { os << std::hexfloat; }},
+        {"showpoint", [](std::ostream& os) { os << std::showpoint; }},
+        {"hex", [](std::ostream& os) { os << std::hex << std::showbase; }},
+        {"failed", [](std::ostream& os) { os.setstate(std::ios::failbit); }},
+    };
+    cSpin spin(-0.5f, cVector3(0, 0, 1));
+    std::istringstream("-0.5 0 0 1 12345") >> spin;
+    ASSERT_EQ(spin.getDimension(), 12345);
+    const cMatrix3 m = translation(cVector3(12345.5f, -123456, 1e-5f));
+    for (Where where : {Where::Imbued, Where::Global}) {
+        SCOPED_TRACE(where == Where::Imbued ? "imbued" : "global");
+        for (const Setting& setting : settings) {
+            SCOPED_TRACE(setting.name);
+            std::ostringstream classic;
+            classic.imbue(std::locale::classic());
+            setting.apply(classic);
+            classic << cVector3(12345.5f, -0.25f, 2) << ' ' << m << ' ' << spin;
+            const InLocale in(*comma, where);
+            std::ostringstream os;
+            in.set(os);
+            setting.apply(os);
+            os << cVector3(12345.5f, -0.25f, 2) << ' ' << m << ' ' << spin;
+            EXPECT_EQ(os.str(), classic.str());
+            EXPECT_EQ(os.rdstate(), classic.rdstate());
+            EXPECT_EQ(os.width(), classic.width()) << "the width used up by the first number";
+        }
+
+        const InLocale in(*comma, where);
+        // Room for "1 2 " only: the last number's write fails.
+        struct FourBytes : std::streambuf {
+            char area[4];
+            FourBytes() { setp(area, area + 4); }
+        } room;
+        std::ostream full(&room);
+        in.set(full);
+        full << cVector3(1, 2, 3);
+        EXPECT_TRUE(full.bad()) << "a failure of the buffer is the stream's";
+
+        std::stringstream s;
+        in.set(s);
+        s << cVector3(0.5f, 1.5f, 2) << ' ' << m << ' ' << spin;
+        EXPECT_EQ(s.str().substr(0, 9), "0.5 1.5 2");
+        cVector3 v;
+        cMatrix3 back;
+        cSpin spinBack(0.25f);
+        s >> v >> back >> spinBack;
+        EXPECT_FALSE(s.fail());
+        EXPECT_TRUE(sameBits(v, 0.5f, 1.5f, 2));
+        EXPECT_TRUE(sameElements(back, m.elements));
+        EXPECT_EQ(spinBack, spin);
+
+        // The dimension as the classic locale reads it: the point ends it.
+        std::istringstream grouped("1 0 1 -4 1.000");
+        in.set(grouped);
+        cSpin read(0.25f);
+        grouped >> read;
+        EXPECT_FALSE(grouped.fail());
+        EXPECT_EQ(read.getDimension(), 1);
+        std::string rest;
+        grouped >> rest;
+        EXPECT_EQ(rest, ".000");
+
+        // A dimension that is not there: the state as the integer extraction sets it, and the
+        // dimension kept.
+        std::istringstream missing("1 0 1 -4 x");
+        in.set(missing);
+        missing >> read;
+        EXPECT_TRUE(missing.fail());
+        EXPECT_EQ(read.getDimension(), 1);
+        std::istringstream ended("1 0 1 -4  ");
+        in.set(ended);
+        ended >> read;
+        EXPECT_EQ(ended.rdstate(), std::ios::failbit | std::ios::eofbit);
+        EXPECT_EQ(read.getDimension(), 1);
+    }
 }
 
 }  // namespace

@@ -11,36 +11,93 @@
 #include <cstring>
 #include <istream>
 #include <locale>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 
-static void writeNumber(std::ostream& os, float value) {
-    const std::streamsize precision = os.precision();
-    if (precision > 6) os.precision(6);
-    os << double(value);
-    os.precision(precision);
+namespace {
+
+// The text form is a data format: its numbers are written and read as the classic locale
+// writes and reads them, whatever locale the stream has, so that what one stream writes any
+// other reads back. A stream in another locale gets them through a stand-in stream in the
+// classic locale over the same buffer, with the stream's own settings.
+bool inClassicLocale(const std::ios_base& stream) {
+    return stream.getloc() == std::locale::classic();
 }
 
+// Writes the numbers of one value; a stream in another locale makes its stand-in once for all.
+class NumberWriter {
+  public:
+    explicit NumberWriter(std::ostream& os) : os(os), classic(inClassicLocale(os)) {}
+
+    /// With the precision capped at 6.
+    void write(float value) {
+        const std::streamsize precision = os.precision();
+        if (precision > 6) os.precision(6);
+        write(double(value));
+        os.precision(precision);
+    }
+
+    void write(double value) { insert(value); }
+    void write(int value) { insert(value); }
+
+  private:
+    std::ostream& os;
+    const bool classic;
+    std::optional<std::ostream> standIn;
+
+    template <class T>
+    void insert(T value) {
+        if (classic) {
+            os << value;
+            return;
+        }
+        // As the insertion into os would: its sentry (the tied stream flushed before, unitbuf's
+        // flush after), its settings, its width used up, a failure of the buffer its badbit.
+        const std::ostream::sentry ok(os);
+        if (!ok) return;
+        if (!standIn) {
+            standIn.emplace(nullptr);
+            standIn->imbue(std::locale::classic());  // before its buffer: the buffer keeps its own
+        }
+        standIn->rdbuf(os.rdbuf());
+        standIn->flags(os.flags() & ~std::ios::unitbuf);
+        standIn->precision(os.precision());
+        standIn->width(os.width());
+        standIn->fill(os.fill());
+        *standIn << value;
+        os.width(0);
+        if (standIn->bad()) os.setstate(std::ios::badbit);
+    }
+};
+
+}  // namespace
+
 std::ostream& operator<<(std::ostream& os, const cVector3& v) {
-    writeNumber(os, v.x);
+    NumberWriter numbers(os);
+    numbers.write(v.x);
     os << ' ';
-    writeNumber(os, v.y);
+    numbers.write(v.y);
     os << ' ';
-    writeNumber(os, v.z);
+    numbers.write(v.z);
     return os;
 }
 
 std::ostream& operator<<(std::ostream& os, const cMatrix3& m) {
+    NumberWriter numbers(os);
     for (int i = 0; i < 16; i++) {
         if (i) os << ' ';
-        writeNumber(os, m.elements[i]);
+        numbers.write(m.elements[i]);
     }
     return os;
 }
 
 std::ostream& operator<<(std::ostream& os, const cSpin& spin) {
-    writeNumber(os, spin.getAngle());
-    return os << ' ' << spin.getAxis() << ' ' << spin.getDimension();
+    NumberWriter numbers(os);
+    numbers.write(spin.getAngle());
+    os << ' ' << spin.getAxis() << ' ';
+    numbers.write(spin.getDimension());
+    return os;
 }
 
 static float clampToFloat(double d) {
@@ -264,10 +321,29 @@ std::istream& operator>>(std::istream& is, cMatrix3& m) {
     return is;
 }
 
+// The stream's integer extraction as in the classic locale: whitespace skipped by the stream's
+// own character classes, then the number by a stand-in in the classic locale. Stores the
+// number only when it was read, after the state is set, as `if (is >> value) target = value`.
+static void readInteger(std::istream& is, int& target) {
+    int value;
+    if (inClassicLocale(is)) {
+        if (is >> value) target = value;
+        return;
+    }
+    const std::istream::sentry ok(is);
+    if (!ok) return;
+    std::istream standIn(nullptr);
+    standIn.imbue(std::locale::classic());
+    standIn.rdbuf(is.rdbuf());
+    standIn.flags(is.flags() & ~std::ios::skipws);
+    standIn >> value;
+    is.setstate(standIn.rdstate());
+    if (!standIn.fail()) target = value;
+}
+
 std::istream& operator>>(std::istream& is, cSpin& spin) {
     NumberReader(is).read(spin.angle);
     is >> spin.axis;
-    int dimension;
-    if (is >> dimension) spin.dimension = dimension;
+    readInteger(is, spin.dimension);
     return is;
 }

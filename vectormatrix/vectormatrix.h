@@ -693,6 +693,12 @@ class VECTORMATRIX_API cLine {
 /// The numbers alone, separated by single spaces. A vector is x y z; a matrix its 16
 /// elements row by row (not the column order of set); a spin its angle, axis and dimension.
 ///
+/// The text form is a data format, one in every locale: its numbers are written and read as the
+/// classic "C" locale writes and reads them, whatever locale the stream has (imbued, or the
+/// global one it was made with), so that what one stream writes any other reads back. There is
+/// no grouping of thousands and the decimal mark is a point; the spin's dimension too. The
+/// stream's own character classes still say what is whitespace.
+///
 /// Writing uses the stream's settings with the precision capped at 6; a field width applies to
 /// the first number only.
 ///
@@ -709,7 +715,8 @@ class VECTORMATRIX_API cLine {
 /// no digit before the exponent marker (a lone sign or point, say) nothing is stored; with an
 /// exponent marker and no digits after it, the value before the marker is stored. After a
 /// failure the remaining numbers of the value are left unread and keep their values; a spin's
-/// dimension is stored only when it was read.
+/// dimension, read as the stream's integer extraction reads in the classic locale, is stored
+/// only when it was read.
 /// @{
 
 /// Writes x y z.
