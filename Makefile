@@ -6,8 +6,9 @@ MAKEFLAGS += --no-print-directory
 BUILD := build
 PRESET := dev
 SANITIZERS := build-sanitizers
+THREADS := build-threads
 
-.PHONY: all deps build configure test test-fresh library-builds test-next sanitizers sanitizer-tests bench run screenshot movie package web docs clean
+.PHONY: all deps build configure test test-fresh library-builds test-next sanitizers sanitizer-tests thread-sanitizer-tests bench run screenshot movie package web docs clean
 
 all: build
 
@@ -22,13 +23,14 @@ build: deps
 	@$(MAKE) configure
 	cmake --build --preset $(PRESET)
 
-# Every test, then the sanitizers' run whatever the first gave; at the end, why tests were
-# skipped and which failed, in both builds. The status is non-zero if either run failed.
+# Every test, then the sanitizers' runs whatever the first gave; at the end, why tests were
+# skipped and which failed, in every build. The status is non-zero if any run failed.
 test: build
 	@status=0; \
 	ctest --preset $(PRESET) || status=1; \
 	$(MAKE) sanitizer-tests || status=1; \
-	scripts/test-report.sh $(BUILD) $(SANITIZERS); \
+	$(MAKE) thread-sanitizer-tests || status=1; \
+	scripts/test-report.sh $(BUILD) $(SANITIZERS) $(THREADS); \
 	exit $$status
 
 # A fresh minimal Debian 12 root, made for the run and removed after it: make test there, on a
@@ -54,6 +56,13 @@ sanitizer-tests: deps
 	@cmake --preset sanitizers >/dev/null
 	cmake --build --preset sanitizers
 	ctest --preset sanitizers
+
+# clang with ThreadSanitizer: the generator's tests, threads drawing from the shared instance
+# among them.
+thread-sanitizer-tests: deps
+	@cmake --preset threads >/dev/null
+	cmake --build --preset threads
+	ctest --preset threads
 
 # Release build; prints a line per stage and the table, writes the table to docs/benchmarks.md
 # and the tools' own output to build-release/bench-results/bench.log. test only runs each
@@ -108,4 +117,4 @@ web:
 	@echo "and open http://127.0.0.1:8000/ in a browser on this machine."
 
 clean:
-	rm -rf $(BUILD) $(SANITIZERS) build-release build-package dist build-web build-web-tree build-docs
+	rm -rf $(BUILD) $(SANITIZERS) $(THREADS) build-release build-package dist build-web build-web-tree build-docs

@@ -385,4 +385,35 @@ TEST(RandomizerTest, ThreadsDrawingFromTheSharedInstanceTakeEachDrawOnce) {
     EXPECT_EQ(seen[0]->state, uint32_t(ref.state));
 }
 
+// Last, as it reseeds the shared instance. Seeding while other threads draw: every draw is one
+// of the sequence of either seed, and the last seeding leaves the state at its seed (under
+// ThreadSanitizer, the threads preset, a plain store of the seed is a reported race).
+TEST(RandomizerTest, SeedingTheSharedInstanceWhileThreadsDraw) {
+    constexpr int kDraws = 20000;
+    cRandomizer* shared = cRandomizer::sharedRandomizer();
+    std::vector<uint32_t> sequences;
+    for (uint32_t seed : {1u, 7u}) {
+        ReferenceLcg ref(seed);
+        for (int i = 0; i < 3 * kDraws; i++) sequences.push_back(ref.draw());
+    }
+    std::sort(sequences.begin(), sequences.end());
+    shared->setSeed(1);
+    std::vector<std::vector<uint32_t>> taken(2, std::vector<uint32_t>(kDraws));
+    std::vector<std::thread> threads;
+    for (std::vector<uint32_t>& mine : taken)
+        threads.emplace_back([&mine, shared] {
+            for (uint32_t& draw : mine) draw = shared->randomUnsigned();
+        });
+    threads.emplace_back([shared] {
+        for (int i = 0; i < 100; i++) shared->setSeed(i % 2 ? 1 : 7);
+    });
+    for (std::thread& t : threads) t.join();
+    for (const std::vector<uint32_t>& mine : taken)
+        for (uint32_t draw : mine)
+            ASSERT_TRUE(std::binary_search(sequences.begin(), sequences.end(), draw)) << draw;
+    shared->setSeed(7);
+    EXPECT_EQ(shared->seed, 7u);
+    EXPECT_EQ(shared->state, 7u);
+}
+
 }  // namespace
