@@ -45,9 +45,12 @@ if command -v valgrind >/dev/null; then
     # shellcheck disable=SC2016  # expanded by the inner shell
     tr '\n' '\0' <"$out/names" | xargs -0 -P "$jobs" -I{} sh -c '
         counts=
+        # A threaded benchmark, NAME/real_time/threads:N, is NAME/iterations:K/real_time/... at
+        # a fixed count: filtered by NAME.
+        name=${2%/real_time/threads:*}
         for n in 1 11; do
             c=$(ORBITREL_BENCH_ITERATIONS=$n valgrind --tool=callgrind \
-                --callgrind-out-file=/dev/null "$1" --benchmark_filter="^$2(/|\$)" 2>&1 |
+                --callgrind-out-file=/dev/null "$1" --benchmark_filter="^$name(/|\$)" 2>&1 |
                 sed -n "s/.*Collected : //p")
             counts="$counts $c"
         done
