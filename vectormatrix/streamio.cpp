@@ -149,15 +149,17 @@ struct NumberText {
     }
 };
 
+// The powers of ten that double holds exactly.
+constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // A number of the common form, an optional sign, digits and an optional point and digits, read
 // in one pass. Where it ends, if it has a digit, ends before end and within 19 characters (the
 // character after it cannot continue it: it is neither a digit, an exponent marker nor a first
 // point), and its double is one correctly rounded operation on exact operands, at most 2^53
 // without the point divided by at most 10^22, which is the double strtod gives. Null otherwise.
 const char* plainDecimal(const char* p, const char* end, double& d) {
-    static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char* const limit = end - p > 19 ? p + 19 : end;
     const bool negative = p < limit && *p == '-';
     p += p < limit && (negative || *p == '+');
@@ -186,10 +188,51 @@ locale_t classicC() {
     return c;
 }
 
+// The number taken, text to end, when its double is one correctly rounded operation on exact
+// operands: its digits, without the point, at most 2^53, times or over a power of ten at most
+// 10^22. That is the double strtod gives, without its cost. False for any other number, and
+// for an exponent marker without digits.
+bool exactNumber(const char* p, const char* end, double& d) {
+    const bool negative = *p == '-';
+    p += negative || *p == '+';
+    uint64_t digits = 0;
+    int count = 0, fraction = 0;
+    bool point = false;
+    for (; p < end && *p != 'e' && *p != 'E'; p++) {
+        if (*p == '.') {
+            point = true;
+            continue;
+        }
+        if (++count > 19) return false;  // no overflow below
+        digits = digits * 10 + uint64_t(*p - '0');
+        fraction += point;
+    }
+    if (count == 0 || digits > (uint64_t(1) << 53)) return false;
+    int exponent = 0;
+    if (p < end) {
+        const bool down = ++p < end && *p == '-';
+        p += p < end && (down || *p == '+');
+        if (p == end) return false;
+        for (; p < end; p++)
+            if ((exponent = exponent * 10 + (*p - '0')) > 100) return false;
+        if (down) exponent = -exponent;
+    }
+    const int scale = exponent - fraction;
+    if (scale < -22 || scale > 22) return false;
+    d = scale < 0 ? double(digits) / kPowers[-scale] : double(digits) * kPowers[scale];
+    if (negative) d = -d;
+    return true;
+}
+
 // Converts and stores the number taken; returns the state to set, which the caller sets only
 // after the store, so that a stream throwing on it has the number stored all the same.
 std::ios::iostate store(const char* text, int length, bool digitBeforeMarker, float& target) {
     bool failed = length == 20 || !digitBeforeMarker;
+    double d;
+    if (length > 0 && exactNumber(text, text + length, d)) {
+        target = clampToFloat(d);
+        return failed ? std::ios::failbit : std::ios::goodbit;
+    }
     // strtod in the "C" locale whatever locale the program has set; strtod_l needs no
     // floating-point from_chars, which some standard libraries (libc++ 14) lack. The text holds
     // only signs, digits, a point and an exponent marker: no infinity, NaN or hexadecimal form.
@@ -197,7 +240,7 @@ std::ios::iostate store(const char* text, int length, bool digitBeforeMarker, fl
     std::memcpy(terminated, text, size_t(length));
     terminated[length] = 0;
     char* stop = nullptr;
-    const double d = strtod_l(terminated, &stop, classicC());
+    d = strtod_l(terminated, &stop, classicC());
     if (stop == terminated) return std::ios::failbit;
     failed |= stop != terminated + length;  // an exponent marker without digits
     target = clampToFloat(d);
