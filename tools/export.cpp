@@ -5,6 +5,7 @@
 // them.
 #include "capture.h"
 #include "cleanup.h"
+#include "numbered_run.h"
 #include "offscreen.h"
 #include "options.h"
 #include "output.h"
