@@ -136,12 +136,21 @@ std::string writeError(FILE* out) {
     return std::ferror(out) ? std::string("write failed: ") + std::strerror(errno) : "";
 }
 
+namespace {
+bool closedAtStart[3] = {};
+}  // namespace
+
 void guardStandardStreams() {
     for (int fd = 0; fd <= 2; fd++)
         if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            closedAtStart[fd] = true;
             // The lowest free descriptor: this one.
             if (open("/dev/null", O_RDWR) < 0) std::_Exit(125);
         }
+}
+
+bool standardStreamWasClosed(int fd) {
+    return fd >= 0 && fd <= 2 && closedAtStart[fd];
 }
 
 std::string followLinks(const std::string& path, std::string& error) {
@@ -191,6 +200,8 @@ std::string openOutput(const std::string& path, PendingOutput& out) {
 
 std::string openStandardOutput(PendingOutput& out) {
     out = PendingOutput{"-", "", "", "", nullptr, STDOUT_FILENO};
+    // Its /dev/null stands in for a closed standard output only so that no file takes it.
+    if (standardStreamWasClosed(STDOUT_FILENO)) return std::strerror(EBADF);
     return makeStagingFile(out);
 }
 

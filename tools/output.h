@@ -14,6 +14,9 @@ std::string writeError(FILE* out);
 /// Opens /dev/null on any of descriptors 0 to 2 that is closed, so that no file the run opens
 /// becomes standard output or error.
 void guardStandardStreams();
+/// Whether descriptor 0, 1 or 2 was closed when guardStandardStreams ran: output meant for it
+/// then fails, as a write to a closed descriptor does.
+bool standardStreamWasClosed(int fd);
 
 /// path with its symbolic links followed to the name they end at, which need not exist; ""
 /// and the reason when a link cannot be followed or a name is too long.

@@ -276,6 +276,33 @@ TEST(ExportDestinationStreams, ClosedStreamsLeaveTheFileWhole) {
     }
 }
 
+// Standard output that is closed or full fails as a write there fails: status 1 and one
+// line, for --help, --version and OUTPUT -, which writes nothing anywhere.
+TEST(ExportDestinationStreams, ClosedOrFullStandardOutputFails) {
+    const struct {
+        const char* redirect;
+        const char* cause;
+    } outputs[] = {{">&-", "Bad file descriptor"}, {">/dev/full", "No space left on device"}};
+    const std::vector<std::vector<std::string>> commands = {
+        {"--help"}, {"--version"}, withArgs(kPicture, {"--format", "png", "-"})};
+    for (const auto& o : outputs)
+        for (const std::vector<std::string>& args : commands) {
+            SCOPED_TRACE(std::string(o.redirect) + " " + args.front());
+            ScratchDir tmp;
+            std::vector<std::string> shell = {"/bin/sh", "-c",
+                                              std::string("exec \"$0\" \"$@\" ") + o.redirect,
+                                              ORBITREL_EXPORT_BINARY};
+            const RunResult r = run(withArgs(shell, args), {"TMPDIR=" + tmp.path("")});
+            EXPECT_EQ(r.status, 1) << r.err;
+            std::string lines = r.err;
+            const size_t seed = lines.find("orbitrel-export: seed ");
+            if (seed != std::string::npos) lines.erase(seed, lines.find('\n', seed) + 1 - seed);
+            EXPECT_EQ(lines, "orbitrel-export: cannot write standard output: " +
+                                 std::string(o.cause) + "\n");
+            EXPECT_TRUE(tmp.files().empty()) << tmp.files().front();
+        }
+}
+
 // A name that cannot be written fails before anything is drawn, here a movie that would take
 // hours to draw: too long a name, a missing folder, a folder; and a name that is one byte
 // shorter than the limit works (above).
