@@ -26,6 +26,9 @@ SIZES = [("640x480", 294), ("1280x960", 294), ("1920x1080", 150)]
 # Goals, each a ratio that must not be exceeded.
 FLOOR_BOUND = 1.15
 WEBP_GIF_BOUND = 1.5
+# One PNG, the whole tool, against the same EGL context cleared and read back alone.
+STILL_BOUND = 1.3
+STILL_SIZE, STILL_RUNS = "640x480", 9
 LONG_SIZE, LONG_COUNTS = "160x120", [1000, 10000, 40000]
 
 
@@ -67,6 +70,7 @@ def main():
     quick = "--quick" in sys.argv[3:]
     tool = os.path.join(build, "tools", "orbitrel-export")
     encode = os.path.join(build, "tools", "orbitrel_export_encode")
+    bare = os.path.join(build, "tools", "orbitrel_export_egl_floor")
     repetitions = 1 if quick else 5
     sizes = SIZES[:1] if quick else SIZES
     long_counts = LONG_COUNTS[:1] if quick else LONG_COUNTS
@@ -78,6 +82,19 @@ def main():
     rows, verdicts = [], []
     loads = [os.getloadavg()[0]]
     try:
+        print(f"bench: one PNG at {STILL_SIZE} against a bare EGL clear and read-back",
+              flush=True)
+        still = {"png": [], "bare": [], "ratio": []}
+        for _ in range(3 if quick else STILL_RUNS):
+            # Paired: each ratio from two runs that followed each other.
+            png = timed([tool, "--seed", "1", "--size", STILL_SIZE,
+                         os.path.join(scratch, "one.png")], plain)[0]
+            floor = timed([bare] + STILL_SIZE.split("x"), plain)[0]
+            for key, value in (("png", png), ("bare", floor), ("ratio", png / floor)):
+                still[key].append(value)
+        still = {key: statistics.median(values) for key, values in still.items()}
+        verdicts.append((f"one PNG {STILL_SIZE} / bare EGL", still["ratio"], STILL_BOUND))
+
         for size, count in sizes:
             print(f"bench: export at {size}, {count} frames", flush=True)
             common = ["--seed", "1", "--size", size, "--count", str(count)]
@@ -164,6 +181,16 @@ def main():
         "well above the floor, the drawing and the encoder slow each other down even as two "
         "unrelated processes with processors to spare: they share the machine's memory and "
         "caches, and the tool, which runs both, cannot end sooner than the two side by side.")
+    out("")
+    out(f"One PNG at {STILL_SIZE} (--frames 0), the whole tool, against its floor: the same EGL "
+        "context made as the tool makes it on Mesa's surfaceless platform, with no X server, "
+        "cleared once and read back, whole processes; each figure the median of "
+        f"{3 if quick else STILL_RUNS} paired runs, the ratio the median of the pairs' ratios. "
+        f"Goal: at most {STILL_BOUND:g}.")
+    out("")
+    out("| Size | One PNG | Bare EGL clear and read-back | Ratio |")
+    out("|---|---:|---:|---:|")
+    out(f"| {STILL_SIZE} | {still['png']:.3f} s | {still['bare']:.3f} s | {still['ratio']:.2f} |")
     out("")
     out("| Format | Size | Frames | Time | R2 | R1 | E | Floor | Ratio | Side by side "
         "| Time / side by side |")

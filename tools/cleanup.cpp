@@ -1,26 +1,40 @@
 // SPDX-License-Identifier: MIT
 #include "cleanup.h"
 
+#include "hidden_name.h"
+
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// Plain arrays: the signal handler may only read what needs no allocation.
+// Plain arrays and lock-free atomics: the signal handler may only read what needs no
+// allocation.
 char temporaryPath[4096];
 volatile sig_atomic_t haveTemporary = 0;
 char folderPath[4096];
 volatile sig_atomic_t haveFolder = 0;
-volatile long folderFiles = 0;
+std::atomic<long> folderFiles{0};
+// The writer's thread creates the folder's files while the handler may run on another one:
+// once closing is set no file is begun, and the handler waits for the one being made.
+std::atomic<int> creating{0};
+std::atomic<bool> closing{false};
+std::atomic<bool> holding{false};
+volatile sig_atomic_t heldSignal = 0;
+thread_local sigset_t beforeFile;
 constexpr int kMaxChildren = 4;
 volatile pid_t children[kMaxChildren];
+static_assert(std::atomic<long>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 // Async-signal-safe: kill and waitpid only. The children are ffmpeg and ffprobe, whose work is
 // thrown away once the run stops early: SIGKILL at once, since ffmpeg waiting on its input
@@ -37,21 +51,19 @@ void removeFolder() {
     size_t end = 0;
     while (folderPath[end]) path[end] = folderPath[end], end++;
     path[end++] = '/';
-    for (long n = folderFiles - 1; n >= 0; n--) {
-        char digits[24];
-        int k = 0;
-        long v = n;
-        do digits[k++] = char('0' + v % 10), v /= 10;
-        while (v > 0);
-        size_t at = end;
-        while (k > 0) path[at++] = digits[--k];
-        path[at] = 0;
+    for (long n = folderFiles.load() - 1; n >= 0; n--) {
+        runFileName(n, false, path + end);
         unlink(path);
     }
     rmdir(folderPath);
 }
 
 void cleanAll() {
+    closing = true;
+    while (creating.load() > 0) {
+        timespec t = {0, 1000000};
+        nanosleep(&t, nullptr);
+    }
     for (int i = kMaxChildren - 1; i >= 0; i--) {
         const pid_t pid = children[i];
         children[i] = 0;
@@ -68,11 +80,22 @@ void cleanAll() {
 }
 
 void onSignal(int signal) {
+    if (holding) {
+        heldSignal = signal;
+        return;
+    }
     cleanAll();
     _exit(128 + signal);
 }
 
 }  // namespace
+
+sigset_t fatalSignals() {
+    sigset_t fatal;
+    sigemptyset(&fatal);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&fatal, s);
+    return fatal;
+}
 
 void installCleanup() {
     std::atexit(cleanAll);
@@ -99,8 +122,39 @@ void registerTemporaryFolder(const std::string& path) {
     haveFolder = 1;
 }
 
-void setTemporaryFolderFiles(long count) {
-    folderFiles = count;
+bool beginFolderFile(long place) {
+    const sigset_t fatal = fatalSignals();
+    pthread_sigmask(SIG_BLOCK, &fatal, &beforeFile);
+    creating++;
+    if (closing) {
+        creating--;
+        pthread_sigmask(SIG_SETMASK, &beforeFile, nullptr);
+        return false;
+    }
+    for (long files = folderFiles.load(); files < place + 1;)
+        if (folderFiles.compare_exchange_weak(files, place + 1)) break;
+    return true;
+}
+
+void endFolderFile() {
+    creating--;
+    pthread_sigmask(SIG_SETMASK, &beforeFile, nullptr);
+}
+
+void forgetFolderFiles() {
+    folderFiles = 0;
+}
+
+void holdSignals(bool on) {
+    const sigset_t fatal = fatalSignals();
+    if (on) {
+        pthread_sigmask(SIG_BLOCK, &fatal, nullptr);
+        holding = true;
+        return;
+    }
+    holding = false;
+    pthread_sigmask(SIG_UNBLOCK, &fatal, nullptr);
+    if (heldSignal) raise(heldSignal);
 }
 
 void releaseTemporaryFolder() {

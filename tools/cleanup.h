@@ -4,6 +4,7 @@
 #ifndef ORBITREL_EXPORT_CLEANUP_H
 #define ORBITREL_EXPORT_CLEANUP_H
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <string>
@@ -16,11 +17,24 @@ void installCleanup();
 void registerTemporary(const std::string& path);
 void releaseTemporary();
 
-/// A folder of numbered files, "0" to "count - 1", written before they are renamed into place;
-/// removed with them unless releaseTemporaryFolder() is called first.
+/// The signals whose handler ends the run through the cleanup.
+sigset_t fatalSignals();
+
+/// A numbered run's hidden folder, whose files (runFileName, "0" up) are removed with it unless
+/// releaseTemporaryFolder() is called first.
 void registerTemporaryFolder(const std::string& path);
-void setTemporaryFolderFiles(long count);
 void releaseTemporaryFolder();
+/// To be called, on any thread, before the file at this place is made in the folder: false
+/// once the cleanup has begun, and then no file may be made. Until endFolderFile() the fatal
+/// signals are blocked on this thread and the cleanup waits, so that no file is left behind.
+bool beginFolderFile(long place);
+void endFolderFile();
+/// The folder's files are no longer the cleanup's to remove (they are being put in place).
+void forgetFolderFiles();
+
+/// While on, a fatal signal waits (on this thread it is blocked; on any other it is noted);
+/// turned off, a signal that came meanwhile ends the run as it would have.
+void holdSignals(bool on);
 
 /// Where a child's standard input, output and error go; -1 is /dev/null.
 struct ChildStreams {

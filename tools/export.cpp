@@ -5,6 +5,7 @@
 // them.
 #include "capture.h"
 #include "cleanup.h"
+#include "numbered_run.h"
 #include "offscreen.h"
 #include "options.h"
 #include "output.h"
@@ -197,12 +198,16 @@ void writeNumbered(const ExportOptions& o, long count, Progress& progress) {
 int main(int argc, char** argv) {
     guardStandardStreams();
     const ParsedCommandLine line = parseCommandLine(argc, argv);
-    if (line.help) {
-        std::fputs(usageText().c_str(), stdout);
-        return 0;
-    }
-    if (line.version) {
-        std::printf("%s (Orbitrel) %s\n", kProgram, ORBITREL_VERSION);
+    if (line.help || line.version) {
+        // As a write to a closed or full standard output fails: status 1 and why.
+        if (standardStreamWasClosed(STDOUT_FILENO))
+            fail(std::string("cannot write standard output: ") + std::strerror(EBADF));
+        if (line.help)
+            std::fputs(usageText().c_str(), stdout);
+        else
+            std::printf("%s (Orbitrel) %s\n", kProgram, ORBITREL_VERSION);
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            fail(std::string("cannot write standard output: ") + std::strerror(errno));
         return 0;
     }
     if (!line.options) fail(line.error, 2);

@@ -347,6 +347,9 @@ ParsedCommandLine parseCommandLine(int argc, char** argv) {
         options.output == "-" ? "" : parseNumberField(options.output, field);
     if (!patternError.empty()) return fail(patternError);
     options.numbered = field.at != std::string::npos;
+    // A single file's name has no frame number, but its %% is still one %.
+    if (!options.numbered && options.output != "-")
+        options.output = numberedName(options.output, 0);
     std::optional<Format> format = formatOf(options.output, extension);
     if (formatGiven) {
         format = formatGiven;

@@ -5,10 +5,7 @@
 #ifndef ORBITREL_EXPORT_OUTPUT_H
 #define ORBITREL_EXPORT_OUTPUT_H
 
-#include <signal.h>
-
 #include <cstdio>
-#include <map>
 #include <string>
 
 /// What went wrong with the writes to out so far ("write failed: " and the reason), or "".
@@ -17,10 +14,20 @@ std::string writeError(FILE* out);
 /// Opens /dev/null on any of descriptors 0 to 2 that is closed, so that no file the run opens
 /// becomes standard output or error.
 void guardStandardStreams();
+/// Whether descriptor 0, 1 or 2 was closed when guardStandardStreams ran: output meant for it
+/// then fails, as a write to a closed descriptor does.
+bool standardStreamWasClosed(int fd);
 
 /// path with its symbolic links followed to the name they end at, which need not exist; ""
 /// and the reason when a link cannot be followed or a name is too long.
 std::string followLinks(const std::string& path, std::string& error);
+
+/// The file's folder, ending in '/' ("./" for a bare name).
+std::string folderOf(const std::string& path);
+
+/// Gives the new file the mode of the one it replaces, and its owner and group where this
+/// process may; without them, no set-user or set-group bit.
+void takeModeAndOwner(const std::string& file, const std::string& replaced);
 
 /// The file being written: an unnamed file in the folder of the file it replaces where the
 /// filesystem offers one (so that even a killed run leaves nothing), else a hidden file there.
@@ -32,7 +39,8 @@ struct PendingOutput {
     std::string temporary;  // the hidden file's name; empty while the file has none
     std::string access;     // a name by which this run and its children open the file
     FILE* file = nullptr;
-    int direct = -1;  // standard output, or the device or FIFO open for writing; -1 for none
+    int copyTo = -1;  // where the file is copied once complete, not written directly:
+                      // standard output, or the device or FIFO open for writing; -1 for none
 };
 
 /// Checks that path can be written and creates the file that will become it. Returns what
@@ -46,60 +54,5 @@ std::string openStandardOutput(PendingOutput& out);
 /// mode and owner of the file it replaces; else copied into the device, FIFO or standard
 /// output. Returns what went wrong, or "", and leaves no file of its own behind either way.
 std::string commitOutput(PendingOutput& out);
-
-/// The files of a numbered run, written into a hidden folder beside them, named by their place
-/// in the run, and renamed into place only when every one is complete. Files they replace are
-/// kept in the folder until the last rename has succeeded, so that a run that fails leaves
-/// the folder as it was. The folder is locked while the run lives; a later run in the same
-/// folder removes those whose run is gone.
-class NumberedFiles {
-  public:
-    /// names(place) is the file's name for each place up to count. Returns what went wrong
-    /// with the first name that cannot be written (the name quoted, then the reason), or "".
-    template <class Names>
-    std::string prepare(Names names, long count) {
-        for (long place = 0; place < count; place++) {
-            const std::string error = check(names(place), place);
-            if (!error.empty()) return error;
-        }
-        return makeFolder(names(0));
-    }
-
-    /// A new file for the frame at this place of the run; null, with errno, when it cannot be
-    /// made. The writer's thread calls this too, so it leaves failing to its caller.
-    FILE* create(long place);
-
-    /// Renames every file into place, or, when one rename fails, none: the error, or "".
-    template <class Names>
-    std::string commit(Names names, long count) {
-        std::string error;
-        long done = 0;
-        beginCommit();
-        for (; done < count && error.empty(); done++) error = putInPlace(names(done), done);
-        if (!error.empty()) restore(names, done - 1);
-        endCommit(count, error.empty());
-        return error;
-    }
-
-  private:
-    std::string check(const std::string& name, long place);
-    std::string makeFolder(const std::string& firstName);
-    std::string fileAt(long place) const;
-    std::string keptAt(long place) const;
-    std::string targetOf(const std::string& name, long place) const;
-    std::string putInPlace(const std::string& name, long place);
-    template <class Names>
-    void restore(Names names, long failed) {
-        for (long k = failed; k >= 0; k--) putBack(targetOf(names(k), k), k, k < failed);
-    }
-    void putBack(const std::string& target, long place, bool renamed);
-    void beginCommit();
-    void endCommit(long count, bool placed);
-
-    std::string folder_;
-    int lock_ = -1;
-    std::map<long, std::string> targets_;  // the places whose name is a link, and its end
-    sigset_t unblocked_;
-};
 
 #endif

@@ -276,6 +276,33 @@ TEST(ExportDestinationStreams, ClosedStreamsLeaveTheFileWhole) {
     }
 }
 
+// Standard output that is closed or full fails as a write there fails: status 1 and one
+// line, for --help, --version and OUTPUT -, which writes nothing anywhere.
+TEST(ExportDestinationStreams, ClosedOrFullStandardOutputFails) {
+    const struct {
+        const char* redirect;
+        const char* cause;
+    } outputs[] = {{">&-", "Bad file descriptor"}, {">/dev/full", "No space left on device"}};
+    const std::vector<std::vector<std::string>> commands = {
+        {"--help"}, {"--version"}, withArgs(kPicture, {"--format", "png", "-"})};
+    for (const auto& o : outputs)
+        for (const std::vector<std::string>& args : commands) {
+            SCOPED_TRACE(std::string(o.redirect) + " " + args.front());
+            ScratchDir tmp;
+            std::vector<std::string> shell = {"/bin/sh", "-c",
+                                              std::string("exec \"$0\" \"$@\" ") + o.redirect,
+                                              ORBITREL_EXPORT_BINARY};
+            const RunResult r = run(withArgs(shell, args), {"TMPDIR=" + tmp.path("")});
+            EXPECT_EQ(r.status, 1) << r.err;
+            std::string lines = r.err;
+            const size_t seed = lines.find("orbitrel-export: seed ");
+            if (seed != std::string::npos) lines.erase(seed, lines.find('\n', seed) + 1 - seed);
+            EXPECT_EQ(lines, "orbitrel-export: cannot write standard output: " +
+                                 std::string(o.cause) + "\n");
+            EXPECT_TRUE(tmp.files().empty()) << tmp.files().front();
+        }
+}
+
 // A name that cannot be written fails before anything is drawn, here a movie that would take
 // hours to draw: too long a name, a missing folder, a folder; and a name that is one byte
 // shorter than the limit works (above).
@@ -482,6 +509,115 @@ TEST(ExportNumberedDestination, NextRunRemovesAKilledRunsFolder) {
     EXPECT_EQ(std::count(files.begin(), files.end(), liveFolder), 1);
     kill(live.pid(), SIGCONT);
     live.kill();
+}
+
+/// The hidden folders in dir.
+std::vector<std::string> hiddenFolders(const ScratchDir& dir) {
+    std::vector<std::string> found;
+    for (const std::string& name : dir.files())
+        if (name.rfind(".orbitrel-export.", 0) == 0) found.push_back(name);
+    return found;
+}
+
+// A numbered run killed at each step of its put-in-place in turn (the journal's rename, each
+// kept file's link, each new file's rename, the folder's removal; a preloaded library sends
+// SIGKILL): the next run in the folder, a single picture, first brings every target back to
+// all old or all new, and leaves no hidden folder. Half the targets had files (one through a
+// link), half are new.
+TEST(ExportNumberedKilled, EveryStepOfThePutInPlaceIsRepairedByTheNextRun) {
+    constexpr int kCount = 40;
+    const auto name = [](int place) {
+        char text[16];
+        std::snprintf(text, sizeof text, "f%02d.png", place);
+        return std::string(text);
+    };
+    ScratchDir fresh;
+    ASSERT_EQ(
+        runExport({"--count", std::to_string(kCount), "--size", "8x8", fresh.path("f%02d.png")})
+            .status,
+        0);
+    const auto setUp = [&](const ScratchDir& dir) {
+        for (int place = 0; place < kCount; place += 2)
+            writeFile(dir.path(name(place)), "old " + std::to_string(place), 0640);
+        writeFile(dir.path("elsewhere"), "old elsewhere", 0600);
+        ASSERT_EQ(symlink("elsewhere", dir.path(name(3)).c_str()), 0);
+    };
+    // The file a target's name ends at.
+    const auto endOf = [&](const ScratchDir& dir, int place) {
+        return place == 3 ? dir.path("elsewhere") : dir.path(name(place));
+    };
+    const auto allOld = [&](const ScratchDir& dir) {
+        for (int place = 0; place < kCount; place++) {
+            struct stat s;
+            const bool there = stat(endOf(dir, place).c_str(), &s) == 0;
+            if (place == 3       ? readFile(endOf(dir, 3)) != "old elsewhere"
+                : place % 2 == 0 ? readFile(endOf(dir, place)) != "old " + std::to_string(place)
+                                 : there)
+                return false;
+        }
+        return true;
+    };
+    const auto allNew = [&](const ScratchDir& dir) {
+        for (int place = 0; place < kCount; place++)
+            if (readFile(endOf(dir, place)) != readFile(fresh.path(name(place)))) return false;
+        return (statOf(dir.path(name(0))).st_mode & 07777) == 0640 &&
+               (statOf(dir.path("elsewhere")).st_mode & 07777) == 0600;
+    };
+    int old = 0, repaired = 0;
+    for (long steps = 0;; steps++) {
+        SCOPED_TRACE("killed after " + std::to_string(steps) + " steps");
+        ASSERT_LT(steps, 1000) << "never finished";
+        ScratchDir dir;
+        setUp(dir);
+        const RunResult killed = runExport(
+            {"--count", std::to_string(kCount), "--size", "8x8", dir.path("f%02d.png")},
+            {"LD_PRELOAD=" ORBITREL_KILL_AT, "ORBITREL_KILL_AFTER=" + std::to_string(steps),
+             "MESA_SHADER_CACHE_DISABLE=true"});
+        if (killed.status == 0) {
+            EXPECT_TRUE(allNew(dir));
+            EXPECT_TRUE(hiddenFolders(dir).empty());
+            break;
+        }
+        ASSERT_EQ(killed.status, -1) << killed.err;
+        ASSERT_EQ(runExport({"--size", "8x8", dir.path("next.png")}).status, 0);
+        EXPECT_EQ(hiddenFolders(dir), std::vector<std::string>{});
+        const bool wasOld = allOld(dir);
+        EXPECT_TRUE(wasOld || allNew(dir));
+        (wasOld ? old : repaired)++;
+        for (const std::string& f : hiddenFolders(dir))
+            std::system(("rm -rf " + dir.path(f)).c_str());
+    }
+    // Put back before the run was done, finished after.
+    EXPECT_GT(old, kCount);
+    EXPECT_GE(repaired, 1);
+}
+
+// SIGINT, SIGTERM or SIGHUP while the writer's thread makes a numbered run's files leaves no
+// file and no hidden folder: the cleanup waits for a file being made, and no file is begun
+// after it starts. Five runs a signal; before, two in five left a folder.
+TEST(ExportNumberedKilled, SignalsWhileWritingLeaveNothing) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        for (int round = 0; round < 5; round++) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + ", run " + std::to_string(round + 1));
+            ScratchDir dir;
+            ChildProcess tool(
+                {ORBITREL_EXPORT_BINARY, "--count", "20000", "--size", "8x8", dir.path("s%d.png")},
+                kNoDisplay, true);
+            const auto writing = [&] {
+                struct stat s;
+                for (const std::string& f : hiddenFolders(dir))
+                    if (stat(dir.path(f + "/" + std::to_string(20 + round * 40)).c_str(), &s) == 0)
+                        return true;
+                return false;
+            };
+            for (int i = 0; i < 2400 && !writing() && tool.running(); i++) sleepSeconds(0.05);
+            ASSERT_TRUE(writing());
+            kill(tool.pid(), signal);
+            EXPECT_EQ(tool.waitExit(60), 128 + signal);
+            EXPECT_EQ(dir.files(), std::vector<std::string>{});
+            for (const std::string& f : hiddenFolders(dir))
+                std::system(("rm -rf " + dir.path(f)).c_str());
+        }
 }
 
 }  // namespace

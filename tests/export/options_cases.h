@@ -75,6 +75,10 @@ inline std::string plain(const std::string& changes, const std::string& output =
 inline const std::vector<OptionCase>& optionCases() {
     static const std::vector<OptionCase> cases = {
         {{"x.png"}, plain("")},
+        // %% is one % in a single file's name as in a numbered one's.
+        {{"p%%.png"}, plain("", "p%.png")},
+        {{"d%%/a%%%%b%%d.svg"}, plain("", "d%/a%%b%d.svg")},
+        {{"p%.png"}, "error: a % in OUTPUT starts the frame number"},
         {{"--help", "--frames", "x"}, "help"},
         {{"--version"}, "version"},
         {{"--frames", "1", "--version", "x.png"}, "version"},
