@@ -14,8 +14,9 @@ set -euo pipefail
 
 if [[ $(id -u) -ne 0 ]]; then
     # debootstrap, chroot and mount need root.
-    command -v sudo >/dev/null || { echo "fresh-root: needs root (or sudo)" >&2; exit 1; }
-    exec sudo -E "$0" "$@"
+    source "$(dirname "$0")/root-access.sh"
+    root_access fresh-root "run: $(printf "%q " "$0" "$@" | sed "s/ $//")"
+    exec "${as_root[@]}" -E "$0" "$@"
 fi
 [[ $# -gt 0 ]] || set -- make test
 
