@@ -3,6 +3,8 @@
 # The set-up as a new user meets it. Usage: check.sh CHECK SOURCE_DIR WORK_DIR
 #   run-packages  what `make run` would install holds nothing but the viewer's needs
 #   ci-werror     after a plain configure, CI set at the next build makes a warning an error
+#   library-install  a library-only install holds no reference manual unless asked, even with
+#                 Doxygen there; asked, it holds it
 #   root-access   a user whom sudo refuses, or who would need a password with no terminal to
 #                 type it on, is told which, and what to run as root
 set -euo pipefail
@@ -57,6 +59,26 @@ PY
     steps=$(make -n -C "$source" build)
     [[ $steps == *"cmake --preset"* ]] ||
         { echo "make build does not configure before it builds"; exit 1; }
+    ;;
+library-install)
+    command -v doxygen >/dev/null || { echo "doxygen is missing (package doxygen)"; exit 1; }
+    for docs in OFF ON; do
+        build=$work/build-$docs prefix=$work/prefix-$docs
+        cmake -S "$source" -B "$build" -DORBITREL_VIEWER=OFF -DORBITREL_TESTS=OFF \
+            -DORBITREL_DOCS=$docs >/dev/null
+        cmake --build "$build" -j 4 >/dev/null
+        cmake --install "$build" --prefix "$prefix" >/dev/null
+        [[ -f $prefix/include/vectormatrix/vectormatrix.h ]] || { echo "no headers installed"; exit 1; }
+        manual=$(find "$prefix" -path '*/doc/libvectormatrix-doc/*' -o -path '*/doc-base/*' | sort)
+        if [[ $docs == OFF && -n $manual ]]; then
+            echo "a library-only install installed the manual unasked:"
+            echo "$manual" | head -n 5
+            exit 1
+        elif [[ $docs == ON && $manual != *html/index.html* ]]; then
+            echo "with ORBITREL_DOCS=ON, the install holds no manual"
+            exit 1
+        fi
+    done
     ;;
 root-access)
     # A user that is not root, and a sudo that answers as Debian's does for a user the sudoers
