@@ -8,7 +8,7 @@ PRESET := dev
 SANITIZERS := build-sanitizers
 THREADS := build-threads
 
-.PHONY: all deps build configure test test-fresh library-builds test-next sanitizers sanitizer-tests thread-sanitizer-tests bench run screenshot movie package web docs clean
+.PHONY: all deps build configure test test-fresh library-builds test-next check-fresh-root sanitizers sanitizer-tests thread-sanitizer-tests bench run screenshot movie package web docs clean
 
 all: build
 
@@ -47,6 +47,11 @@ library-builds:
 # The same in a fresh Debian 13 root, with its g++ 14 and clang 19.
 test-next:
 	@ORBITREL_FRESH_SUITE=trixie scripts/fresh-root.sh make library-builds
+
+# fresh-root.sh itself, with cheap commands: two runs at once, a killed run, the sweep. Run on
+# the machine (it needs root), not by make test, which runs inside such a root.
+check-fresh-root:
+	@tests/fresh-root/check.sh
 
 # clang with ASan and UBSan: the unit and frame tests again, and a bounded fuzz run.
 sanitizers: sanitizer-tests

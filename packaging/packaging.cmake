@@ -6,7 +6,7 @@
 #     and with shared libraries their development links;
 #   libvectormatrix0 and librandomizer0 (components libvectormatrix and librandomizer), in a
 #     build with BUILD_SHARED_LIBS: each shared library, in a package named after its SONAME.
-#   libvectormatrix-doc (component doc, when Doxygen is there): the reference manual as HTML.
+#   libvectormatrix-doc (component doc, with ORBITREL_DOCS): the reference manual as HTML.
 # Each carries the copyright file and the changelog under share/doc. scripts/package.sh builds
 # them for /usr with Debian's build flags, the libraries shared.
 
@@ -119,10 +119,18 @@ if(ORBITREL_VIEWER)
 endif()
 include(${packaging_dir}/screensaver.cmake)
 
-# The reference manual, in libvectormatrix-doc. Its pages load jQuery, which Debian ships once
-# for all (libjs-jquery): the package links to it instead of carrying Doxygen's copy.
-find_program(DOXYGEN doxygen)
-if(DOXYGEN)
+# The reference manual, in libvectormatrix-doc, installed only when asked (ORBITREL_DOCS, which
+# scripts/package.sh sets): a plain install of the libraries does not grow 80 pages and a
+# doc-base entry because Doxygen happens to be there. Its pages load jQuery, which Debian ships
+# once for all (libjs-jquery): the package links to it instead of carrying Doxygen's copy.
+option(ORBITREL_DOCS "Install the reference manual (HTML, needs Doxygen)" OFF)
+if(ORBITREL_DOCS)
+    find_program(DOXYGEN doxygen)
+endif()
+if(ORBITREL_DOCS AND NOT DOXYGEN)
+    orbitrel_part_missing("The reference manual's package" doxygen
+        "scripts/install-deps.sh package installs it")
+elseif(ORBITREL_DOCS)
     list(APPEND components doc)
     set(reference ${packaging_out}/reference)
     file(GLOB reference_inputs ${PROJECT_SOURCE_DIR}/docs/reference/*)
@@ -163,9 +171,6 @@ if(DOXYGEN)
     install(CODE "file(CREATE_LINK ../../../javascript/jquery/jquery.js
         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${doc_dir}/html/jquery.js\" SYMBOLIC)"
         COMPONENT doc)
-else()
-    orbitrel_part_missing("The reference manual's package" doxygen
-        "scripts/install-deps.sh package installs it")
 endif()
 
 add_custom_target(orbitrel_packaging_files ALL DEPENDS ${packaging_files})

@@ -14,8 +14,9 @@ set -euo pipefail
 
 if [[ $(id -u) -ne 0 ]]; then
     # debootstrap, chroot and mount need root.
-    command -v sudo >/dev/null || { echo "fresh-root: needs root (or sudo)" >&2; exit 1; }
-    exec sudo -E "$0" "$@"
+    source "$(dirname "$0")/root-access.sh"
+    root_access fresh-root "run: $(printf "%q " "$0" "$@" | sed "s/ $//")"
+    exec "${as_root[@]}" -E "$0" "$@"
 fi
 [[ $# -gt 0 ]] || set -- make test
 
@@ -69,48 +70,143 @@ command -v debootstrap >/dev/null || {
         debootstrap >/dev/null
 }
 
-mkdir -p "$cache/archives/partial"
+tmp=$(realpath -e "${TMPDIR:-/var/tmp}")
+mkdir -p "$cache/archives"
+cache=$(realpath -e "$cache")
+
+# Mount points at or below a folder, in this mount namespace.
+mounts_under() { # DIR
+    local target
+    while read -r _ _ _ _ target _; do
+        printf -v target '%b' "$target" # mountinfo writes a space as \040
+        [[ $target == "$1" || $target == "$1"/* ]] && printf '%s\n' "$target"
+    done </proc/self/mountinfo
+}
+
+# A new folder in TMPDIR for this run, locked (flock on the folder itself) for as long as this
+# script lives; the sweep removes only folders whose lock it can take. Made and locked under
+# the lock of TMPDIR, which the sweep holds too, so that no sweep sees one unlocked in between.
+new_folder() { # PREFIX: sets folder and folder_lock
+    local tmp_lock
+    exec {tmp_lock}<"$tmp"
+    flock "$tmp_lock"
+    folder=$(mktemp -d "$tmp/$1.XXXXXX")
+    exec {folder_lock}<"$folder"
+    flock -n "$folder_lock"
+    exec {tmp_lock}<&-
+}
+
+# Roots and debootstrap folders of runs that are gone (killed, or their machine restarted).
+# One that is still locked belongs to a live run; one with anything mounted below it was left
+# by a run whose mounts outlived it, and removing it would reach through them: both are left.
+sweep() {
+    local tmp_lock lock dir
+    exec {tmp_lock}<"$tmp"
+    flock "$tmp_lock"
+    for dir in "$tmp"/orbitrel-fresh.?????? "$tmp"/orbitrel-bare.??????; do
+        [[ -d $dir && ! -L $dir && $(stat -c %u "$dir") == 0 ]] || continue
+        exec {lock}<"$dir"
+        if flock -n "$lock"; then
+            if [[ -n $(mounts_under "$dir") ]]; then
+                echo "fresh-root: $dir, left by a run that is gone, still has mounts; left in place" \
+                    "(umount -R $dir, then remove it)" >&2
+            else
+                echo "fresh-root: removing $dir, left by a run that is gone"
+                rm -rf --one-file-system "$dir" "$dir.log"
+            fi
+        fi
+        exec {lock}<&-
+    done
+    exec {tmp_lock}<&-
+}
+
+# A command in new mount and PID namespaces: its mounts exist only there, and when it ends, or
+# this script is killed (the parent-death signal, then unshare's own), every process in them
+# is killed and every mount goes with them. Run in the background and waited for, so that a
+# signal to this script reaches it at once.
+isolated_pid=
+isolated() { # COMMAND...
+    local status=0
+    setpriv --pdeathsig KILL unshare --mount --propagation private --pid --fork --kill-child "$@" <&0 &
+    isolated_pid=$!
+    wait "$isolated_pid" || status=$?
+    isolated_pid=
+    return "$status"
+}
+# unshare itself ignores SIGINT and SIGTERM: they go to the namespace's first process, whose
+# end ends the rest.
+forward() { # SIGNAL
+    local child
+    [[ -n $isolated_pid ]] || return 0
+    for child in $(cat /proc/"$isolated_pid"/task/*/children 2>/dev/null); do
+        kill -"$1" "$child" 2>/dev/null || true
+    done
+    wait "$isolated_pid" 2>/dev/null || true
+}
+
+sweep
+
+# The bare root, made once per suite, mirror and baseline, under a lock so that a second run
+# waits for the first one's instead of making its own; written under a name of its own and
+# published by one rename, so that no run ever reads a part of one.
 base=$cache/minbase-$suite-$(printf '%s %s' "$mirror" "$baseline" | sha256sum | cut -c1-12).tar
+exec {base_lock}>>"$base.lock"
+if ! flock -n "$base_lock"; then
+    echo "fresh-root: waiting for another run's debootstrap of $suite"
+    flock "$base_lock"
+fi
 if [[ ! -f $base ]]; then
+    rm -f "$base".*.part # of a run killed while it wrote one
     echo "fresh-root: debootstrap $suite (minbase, $baseline) from $mirror"
-    bare=$(mktemp -d "${TMPDIR:-/var/tmp}/orbitrel-bare.XXXXXX")
-    if ! debootstrap --variant=minbase --include="$baseline" "$suite" "$bare" "$mirror" \
+    new_folder orbitrel-bare
+    bare=$folder
+    # debootstrap mounts proc and sys in the folder: in namespaces, so a kill takes them too.
+    if ! isolated debootstrap --variant=minbase --include="$baseline" "$suite" "$bare" "$mirror" \
         >"$bare.log" 2>&1; then
         tail -n 20 "$bare.log" >&2
         rm -rf --one-file-system "$bare" "$bare.log"
         exit 1
     fi
-    tar -C "$bare" -cf "$base.part" . && mv "$base.part" "$base"
+    part=$(mktemp "$base.XXXXXX.part")
+    tar -C "$bare" -cf "$part" .
+    chmod 644 "$part"
+    mv -f "$part" "$base"
     rm -rf --one-file-system "$bare" "$bare.log"
+    exec {folder_lock}<&-
 fi
+exec {base_lock}>&-
 
-root=$(mktemp -d "${TMPDIR:-/var/tmp}/orbitrel-fresh.XXXXXX")
-mounts=()
+new_folder orbitrel-fresh
+root=$folder
+# apt's downloads of this run, in the root's own archives folder (so that two runs never share
+# apt's lock on it), are added to the cache afterwards, each by one rename: a run sees every
+# file of the cache complete or not at all.
+publish() {
+    local deb name
+    for deb in "$root"/var/cache/apt/archives/*.deb; do
+        [[ -f $deb && ! -L $deb ]] || continue
+        name=${deb##*/}
+        [[ -e $cache/archives/$name ]] && continue
+        ln "$deb" "$cache/archives/.$name.$$" 2>/dev/null || cp "$deb" "$cache/archives/.$name.$$"
+        chmod 644 "$cache/archives/.$name.$$"
+        mv -f "$cache/archives/.$name.$$" "$cache/archives/$name"
+    done
+}
 cleanup() {
-    local pid m i
-    # Whatever the command left running in the root is ended first, or the mounts stay busy.
-    for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-        [[ $(readlink "/proc/$pid/root" 2>/dev/null) == "$root" ]] && kill -KILL "$pid" 2>/dev/null
-    done
-    for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
-        m=${mounts[i]}
-        umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
-    done
-    if findmnt -rn -o TARGET | grep -q "^$root"; then
-        echo "fresh-root: $root still has mounts; left in place" >&2
-        return
+    local status=$?
+    forward KILL
+    trap - INT TERM
+    publish 2>/dev/null || true
+    # The namespaces are gone with their mounts; a mount still here would be the machine's own.
+    if [[ -n $(mounts_under "$root") ]]; then
+        echo "fresh-root: $root has mounts; left in place" >&2
+    else
+        rm -rf --one-file-system "$root"
     fi
-    rm -rf --one-file-system "$root"
+    exit "$status"
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
-mountin() { # TARGET MOUNT-ARGS...
-    local target=$root$1
-    shift
-    mkdir -p "$target"
-    mount "$@" "$target"
-    mounts+=("$target")
-}
+trap 'forward TERM; exit 130' INT TERM
 
 tar -C "$root" -xf "$base"
 chmod 755 "$root" # mktemp's 0700, kept by the archive, would shut out apt's own user
@@ -142,12 +238,12 @@ fi
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
 
-mountin /proc -t proc proc
-mountin /sys -t sysfs sysfs
-mountin /dev --bind /dev
-mountin /dev/pts --bind /dev/pts
-mountin /dev/shm -t tmpfs -o mode=1777 shm
-mountin /var/cache/apt/archives --bind "$cache/archives"
+# The cache's archives, linked (or copied) into the root's own archives folder.
+mkdir -p "$root/var/cache/apt/archives/partial"
+find "$cache/archives" -maxdepth 1 -type f -name '*.deb' -print0 |
+    xargs -0r cp -l -t "$root/var/cache/apt/archives" 2>/dev/null ||
+    find "$cache/archives" -maxdepth 1 -type f -name '*.deb' -print0 |
+    xargs -0r cp -n -t "$root/var/cache/apt/archives"
 
 git clone -q --no-hardlinks "$source" "$root/src/orbitrel"
 if [[ -n $(git -C "$source" status --porcelain --untracked-files=no) ]]; then
@@ -163,9 +259,25 @@ done
 echo "fresh-root: running '$*' in $root (Debian $suite, minbase with $baseline)"
 start=$SECONDS
 status=0
-# In the background, so that a signal to this script ends the run at once (through cleanup).
-chroot "$root" /usr/bin/env -i "${environment[@]}" /bin/bash -c 'cd /src/orbitrel && exec "$@"' \
-    fresh-root "$@" <&0 &
-wait $! || status=$?
+# In the namespaces, the first process mounts the kernel's file systems and /dev into the root,
+# runs the command there and stays to reap what it leaves; as that first process it gets only
+# the signals it handles.
+inside='
+    set -euo pipefail
+    trap "exit 130" INT TERM
+    root=$1
+    shift
+    mkdir -p "$root/proc" "$root/sys" "$root/dev"
+    mount -t proc proc "$root/proc"
+    mount -t sysfs sysfs "$root/sys"
+    mount --bind /dev "$root/dev"
+    mount --bind /dev/pts "$root/dev/pts"
+    mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
+    status=0
+    chroot "$root" "$@" <&0 &
+    wait $! || status=$?
+    exit $status'
+isolated bash -c "$inside" fresh-root "$root" /usr/bin/env -i "${environment[@]}" /bin/bash -c \
+    'cd /src/orbitrel && exec "$@"' fresh-root "$@" {folder_lock}<&- || status=$?
 echo "fresh-root: '$*' ended with status $status after $((SECONDS - start)) s"
 exit "$status"

@@ -79,20 +79,9 @@ fi
 [[ ${#missing[@]} -eq 0 && -z $comma_locale ]] && exit 0
 
 what=${missing[*]}${comma_locale:+${missing[*]:+ and }the locale $comma_locale}
-if [[ $(id -u) -eq 0 ]]; then
-  run=()
-elif ! command -v sudo >/dev/null; then
-  echo "install-deps: not root and no sudo; as root, please install: $what" >&2
-  exit 1
-elif sudo -n true 2>/dev/null; then
-  run=(sudo -n)
-elif [[ -t 0 ]]; then
-  echo "install-deps: sudo installs $what"
-  run=(sudo)
-else
-  echo "install-deps: sudo needs a password and there is no terminal to ask on; please install: $what" >&2
-  exit 1
-fi
+source "$(dirname "$0")/root-access.sh"
+root_access install-deps "install: $what"
+run=("${as_root[@]}")
 
 if [[ ${#missing[@]} -gt 0 ]]; then
   echo "install-deps: installing ${missing[*]}"

@@ -3,6 +3,10 @@
 # The set-up as a new user meets it. Usage: check.sh CHECK SOURCE_DIR WORK_DIR
 #   run-packages  what `make run` would install holds nothing but the viewer's needs
 #   ci-werror     after a plain configure, CI set at the next build makes a warning an error
+#   library-install  a library-only install holds no reference manual unless asked, even with
+#                 Doxygen there; asked, it holds it
+#   root-access   a user whom sudo refuses, or who would need a password with no terminal to
+#                 type it on, is told which, and what to run as root
 set -euo pipefail
 check=$1 source=$2 work=$3
 rm -rf "$work"
@@ -55,6 +59,76 @@ PY
     steps=$(make -n -C "$source" build)
     [[ $steps == *"cmake --preset"* ]] ||
         { echo "make build does not configure before it builds"; exit 1; }
+    ;;
+library-install)
+    command -v doxygen >/dev/null || { echo "doxygen is missing (package doxygen)"; exit 1; }
+    for docs in OFF ON; do
+        build=$work/build-$docs prefix=$work/prefix-$docs
+        cmake -S "$source" -B "$build" -DORBITREL_VIEWER=OFF -DORBITREL_TESTS=OFF \
+            -DORBITREL_DOCS=$docs >/dev/null
+        cmake --build "$build" -j 4 >/dev/null
+        cmake --install "$build" --prefix "$prefix" >/dev/null
+        [[ -f $prefix/include/vectormatrix/vectormatrix.h ]] || { echo "no headers installed"; exit 1; }
+        manual=$(find "$prefix" -path '*/doc/libvectormatrix-doc/*' -o -path '*/doc-base/*' | sort)
+        if [[ $docs == OFF && -n $manual ]]; then
+            echo "a library-only install installed the manual unasked:"
+            echo "$manual" | head -n 5
+            exit 1
+        elif [[ $docs == ON && $manual != *html/index.html* ]]; then
+            echo "with ORBITREL_DOCS=ON, the install holds no manual"
+            exit 1
+        fi
+    done
+    ;;
+root-access)
+    # A user that is not root, and a sudo that answers as Debian's does for a user the sudoers
+    # file does not name, one it asks for a password, and one it lets in without.
+    mkdir -p "$work/bin"
+    cat >"$work/bin/id" <<'SH'
+#!/bin/sh
+case $1 in -u) echo 1000 ;; -un) echo alice ;; *) exec /usr/bin/id "$@" ;; esac
+SH
+    cat >"$work/bin/sudo" <<'SH'
+#!/bin/sh
+if [ "$1" = -n ] && [ "$2" = true ] || [ "$2" = -v ]; then
+    case $FAKE_SUDO in
+    nopasswd) exit 0 ;;
+    stranger) [ "$2" = -v ] && echo "Sorry, user alice may not run sudo on host." >&2 ;;
+    esac
+    [ "$2" = -v ] && [ "$FAKE_SUDO" = stranger ] || echo "sudo: a password is required" >&2
+    exit 1
+fi
+echo "$*" >>"$SUDO_RAN"
+SH
+    # Every package looks missing, so that the installer needs root.
+    printf '#!/bin/sh
+exit 1
+' >"$work/bin/dpkg-query"
+    chmod +x "$work/bin/"*
+    failed=0
+    while read -r script sudo status words; do
+        rm -f "$work/ran"
+        words=${words//SOURCE/$source}
+        args=(make test)
+        [[ $script == install-deps.sh ]] && args=(run)
+        # setsid: no controlling terminal, as under CI, so sudo could not ask.
+        actual=0
+        FAKE_SUDO=$sudo SUDO_RAN=$work/ran PATH=$work/bin:$PATH setsid -w \
+            "$source/scripts/$script" "${args[@]}" </dev/null >"$work/out" 2>&1 || actual=$?
+        if [[ $actual -ne $status ]] || ! grep -qF -- "$words" "$work/out" "$work/ran" 2>/dev/null; then
+            echo "$script with a sudo for $sudo: status $actual (want $status), without '$words':"
+            cat "$work/out" "$work/ran" 2>/dev/null || true
+            failed=1
+        fi
+    done <<'TABLE'
+fresh-root.sh stranger 1 alice may not use sudo on this machine (the sudoers file does not name them); as root, run: SOURCE/scripts/fresh-root.sh make test
+fresh-root.sh password 1 sudo needs a password and there is no terminal to ask on; from a terminal, or as root, run: SOURCE/scripts/fresh-root.sh make test
+fresh-root.sh nopasswd 0 -n -E SOURCE/scripts/fresh-root.sh make test
+install-deps.sh stranger 1 alice may not use sudo on this machine (the sudoers file does not name them); as root, install: cmake make
+install-deps.sh password 1 sudo needs a password and there is no terminal to ask on; from a terminal, or as root, install: cmake make
+install-deps.sh nopasswd 0 -n apt-get -o DPkg::Lock::Timeout=600 update -qq
+TABLE
+    [[ $failed -eq 0 ]] || exit 1
     ;;
 *)
     echo "check.sh: unknown check $check" >&2
