@@ -493,7 +493,15 @@ TEST(SaverEndToEnd, RefusesWhatItCannotUse) {
          {"XSCREENSAVER_WINDOW=0xnothing"},
          1,
          "orbitrel-saver: XSCREENSAVER_WINDOW holds no window id: '0xnothing'\n"},
-        {{"-display", ":nonesuch"}, {}, 1, "orbitrel-saver: cannot open the display :nonesuch\n"},
+        {{"-root"},
+         {"XSCREENSAVER_WINDOW=0x1\nforged line"},
+         1,
+         "orbitrel-saver: XSCREENSAVER_WINDOW holds no window id: '0x1\\nforged line'\n"},
+        {{"-display", ":nonesuch"}, {}, 1, "orbitrel-saver: cannot open the display ':nonesuch'\n"},
+        {{"-display", ":9\x1b[31m"},
+         {},
+         1,
+         "orbitrel-saver: cannot open the display ':9\\x1b[31m'\n"},
         {{"-speed", "9"}, {}, 2, "orbitrel-saver: unknown option '-speed' (see -help)\n"},
     };
     for (const Refusal& c : cases) {
