@@ -20,7 +20,9 @@ orbitrel_gzip(${packaging_dir}/man/orbitrel-saver.6 ${packaging_out}/orbitrel-sa
 list(APPEND packaging_files ${packaging_out}/orbitrel-saver.6.gz)
 install(FILES ${packaging_out}/orbitrel-saver.6.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT saver)
+# README.Debian holds the line that lists the module in XScreenSaver's programs, to copy.
 install(FILES ${packaging_dir}/copyright ${packaging_out}/changelog.gz
+    ${packaging_dir}/screensaver/README.Debian
     DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orbitrel-screensaver COMPONENT saver)
 
 set(CPACK_DEBIAN_SAVER_PACKAGE_NAME orbitrel-screensaver)
@@ -30,9 +32,10 @@ set(CPACK_DEBIAN_SAVER_PACKAGE_RECOMMENDS xscreensaver)
 set(CPACK_DEBIAN_SAVER_DESCRIPTION "animated three-dimensional Lissajous figure as a screensaver
 orbitrel-saver draws the figure of the Orbitrel viewer, a two-layer ribbon
 crawling along a Lissajous curve inside a grey wire box, as a screensaver
-module: into the window XScreenSaver, mate-screensaver or xfce4-screensaver
-gives it, at that window's size, sleeping between frames, with new random
-frequencies every minute.
+module: on black, into the window XScreenSaver or mate-screensaver gives it,
+at that window's size, sleeping between frames, with a figure of its own on
+each screen and new random frequencies every minute.
 .
-XScreenSaver runs the modules its programs list names; the manual page
-orbitrel-saver(6) gives the line to add to that list in ~/.xscreensaver.")
+XScreenSaver runs the modules its programs list names; README.Debian and the
+manual page orbitrel-saver(6) give the line to add to that list in
+~/.xscreensaver.")

@@ -2,17 +2,11 @@
 #include "command_line.h"
 
 #include "option_numbers.h"
-#include "options.h"
+#include "quoted.h"
 
 #include <string_view>
 
-namespace {
-
-std::string str(uint64_t n) {
-    return std::to_string(n);
-}
-
-}  // namespace
+using std::to_string;
 
 std::optional<unsigned long> parseWindowId(const std::string& text) {
     const std::string_view t = text;
@@ -92,15 +86,15 @@ ParsedSaverLine parseSaverLine(int argc, char** argv) {
         const bool takesValue = word == "-window-id" || word == "-display" || word == "-delay" ||
                                 word == "-seed" || word == "-freq" || word == "-cycle" ||
                                 word == "-view";
-        if (!takesValue) return fail("unknown option '" + std::string(argv[i]) + "' (see -help)");
+        if (!takesValue) return fail("unknown option " + quoted(argv[i]) + " (see -help)");
         if (i + 1 >= argc) return fail(word + " needs a value (see -help)");
         const std::string value = argv[++i];
 
         if (word == "-window-id") {
             const auto id = parseWindowId(value);
             if (!id)
-                return fail("-window-id wants a window id such as 0x1e00003 or 31457283, not '" +
-                            value + "'");
+                return fail("-window-id wants a window id such as 0x1e00003 or 31457283, not " +
+                            quoted(value));
             o.placement = Placement::givenWindow;
             o.windowId = *id;
         } else if (word == "-display") {
@@ -109,30 +103,31 @@ ParsedSaverLine parseSaverLine(int argc, char** argv) {
             const auto n = wholeNumber(value, {0, kMostDelayMicroseconds});
             if (!n)
                 return fail("-delay wants microseconds, a whole number from 0 to " +
-                            str(kMostDelayMicroseconds) + ", not '" + value + "'");
+                            to_string(kMostDelayMicroseconds) + ", not " + quoted(value));
             o.delayMicroseconds = *n;
         } else if (word == "-seed") {
             const auto n = wholeNumber(value, kSeedRange);
             if (!n)
-                return fail("-seed wants a whole number from " + str(kSeedRange.least) + " to " +
-                            str(kSeedRange.most) + ", not '" + value + "'");
+                return fail("-seed wants a whole number from " + to_string(kSeedRange.least) +
+                            " to " + to_string(kSeedRange.most) + ", not " + quoted(value));
             o.seed = static_cast<uint32_t>(*n);
         } else if (word == "-freq") {
             const auto f = threeNumbers(value, kFrequencyRange);
             if (!f)
-                return fail("-freq wants three whole numbers from " + str(kFrequencyRange.least) +
-                            " to " + str(kFrequencyRange.most) +
-                            " separated by commas, such as 5,3,7, not '" + value + "'");
+                return fail("-freq wants three whole numbers from " +
+                            to_string(kFrequencyRange.least) + " to " +
+                            to_string(kFrequencyRange.most) +
+                            " separated by commas, such as 5,3,7, not " + quoted(value));
             o.frequencies = *f;
         } else if (word == "-cycle") {
             const auto n = wholeNumber(value, {0, kMostCycleSeconds});
             if (!n)
                 return fail("-cycle wants seconds, a whole number from 0 to " +
-                            str(kMostCycleSeconds) + ", not '" + value + "'");
+                            to_string(kMostCycleSeconds) + ", not " + quoted(value));
             o.cycleSeconds = *n;
         } else {
             if (value != "2" && value != "3")
-                return fail("-view wants 2 or 3, not '" + value + "'");
+                return fail("-view wants 2 or 3, not " + quoted(value));
             o.perspective = value == "3";
         }
     }

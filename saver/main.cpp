@@ -7,6 +7,7 @@
 #include "frame_rate.h"
 #include "frame_slots.h"
 #include "glut_stand_ins.h"
+#include "quoted.h"
 #include "screen_scale.h"
 #include "start_seed.h"
 #include "surface.h"
@@ -71,7 +72,7 @@ SurfaceRequest placeFigure(const SaverOptions& o) {
         request.ownWindow = false;
         if (hasNamed) {
             const auto id = parseWindowId(named);
-            if (!id) fail(std::string("XSCREENSAVER_WINDOW holds no window id: '") + named + "'");
+            if (!id) fail("XSCREENSAVER_WINDOW holds no window id: " + quoted(named));
             request.window = *id;
         } else {
             request.rootWindow = true;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "surface.h"
 
+#include "quoted.h"
+
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
@@ -105,9 +107,9 @@ std::string openSurface(const SurfaceRequest& request) {
     dpy = XOpenDisplay(request.display.empty() ? nullptr : request.display.c_str());
     if (!dpy) {
         const char* name = request.display.empty() ? std::getenv("DISPLAY") : nullptr;
-        return "cannot open the display " + (request.display.empty()
-                                                 ? std::string(name ? name : "(DISPLAY is not set)")
-                                                 : request.display);
+        if (request.display.empty() && !name) return "cannot open the display: DISPLAY is not set";
+        return "cannot open the display " +
+               quoted(request.display.empty() ? name : request.display);
     }
     XSetErrorHandler(onXError);
     XSetIOErrorHandler(onConnectionLost);

@@ -3,6 +3,8 @@
 #ifndef ORBITREL_EXPORT_OPTIONS_H
 #define ORBITREL_EXPORT_OPTIONS_H
 
+#include "option_numbers.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -18,20 +20,12 @@ bool isMovie(Format format);
 /// Whether the format is drawn as vector primitives rather than read back as pixels.
 bool isVector(Format format);
 
-/// The least and the largest value an option takes, both included.
-struct OptionRange {
-    uint64_t least, most;
-};
-// A larger window exceeds what software drivers and Xvfb accept; longer runs are mistakes; the
-// seed is the generator's 32 bits. A frequency of 0 would stop a coordinate (and all three 0
-// the time step, which divides by the largest); above 99 one period is over 4000 frames and the
-// figure a tangle.
+// A larger window exceeds what software drivers and Xvfb accept; longer runs are mistakes. The
+// seed's and the frequencies' ranges are orbitrel-saver's too, in option_numbers.h.
 inline constexpr OptionRange kSideRange{1, 8192};
 inline constexpr OptionRange kFramesRange{0, 100000000};
 inline constexpr OptionRange kCountRange{1, 1000000};
-inline constexpr OptionRange kSeedRange{0, UINT32_MAX};
 inline constexpr OptionRange kScaleRange{1, 16};
-inline constexpr OptionRange kFrequencyRange{1, 99};
 
 struct ExportOptions {
     uint64_t frames = 0;  // frames moved on before the first one written

@@ -126,6 +126,13 @@ TEST(SaverCommandLine, RefusedWords) {
         {{"-view", "4"}, "-view wants 2 or 3, not '4'"},
         {{"-speed", "2"}, "unknown option '-speed' (see -help)"},
         {{"fast"}, "unknown option 'fast' (see -help)"},
+        // On one line whatever the word holds, quoted as the export tool quotes.
+        {{"-x\ny"}, "unknown option '-x\\ny' (see -help)"},
+        {{"-window-id", "12\n\x1b[31mred"},
+         "-window-id wants a window id such as 0x1e00003 or 31457283, not "
+         "'12\\n\\x1b[31mred'"},
+        {{"-delay", "1\\2\t"},
+         "-delay wants microseconds, a whole number from 0 to 60000000, not '1\\\\2\\t'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words[0]);

@@ -258,16 +258,28 @@ INSTANTIATE_TEST_SUITE_P(Shapes, SaverTopView,
                          [](const auto& info) { return caseName(info.param.what); });
 
 // A cycle draws new frequencies as r does and shows them at once, whatever the delay: frame 1
-// is the exported frame after a space (frame 0, the given figure) and r.
-TEST(SaverEndToEnd, CycleDrawsANewFigure) {
+// is the exported frame after a space (frame 0, the given figure) and r, frame 2 after another
+// r, frame 3 after a third. Between the cycles it sleeps: the third cycle's frame comes no sooner
+// than 3 s after the start, and the process has used less than a tenth of the time.
+TEST(SaverEndToEnd, CyclesDrawNewFiguresAndSleepBetween) {
     XServer server;
     TestWindow window(server.display(), 400, 300);
+    const auto start = std::chrono::steady_clock::now();
     Saver saver(server, {"-window-id", window.hex(), "-freq", "5,3,7", "-seed", "42", "-cycle", "1",
                          "-delay", "60000000"});
     saver.expectPicture(window.id, darkFrame(400, 300, 0), "the given figure");
-    saver.expectPicture(window.id,
-                        darkFrame(400, 300, 0, {"--freq", "5,3,7", "--seed", "42", "--keys", " r"}),
-                        "after a cycle", 1);
+    const std::vector<std::string> figure = {"--freq", "5,3,7", "--seed", "42", "--keys"};
+    saver.expectPicture(window.id, darkFrame(400, 300, 0, with(figure, {" r"})), "first cycle", 1);
+    saver.expectPicture(window.id, darkFrame(400, 300, 0, with(figure, {" r r"})), "second cycle",
+                        2);
+    ASSERT_TRUE(saver.frames.waitBeyond(3)) << "no third cycle";
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = processSeconds(saver.process.pid());
+    EXPECT_GE(wall, 3.0) << "the third cycle's frame came early";
+    EXPECT_LT(cpu, wall / 10) << cpu << " s of processor time in " << wall << " s";
+    expectWindowShows(server.display(), window.id, darkFrame(400, 300, 0, with(figure, {" r r r"})),
+                      "third cycle");
 }
 
 struct Ending {
@@ -493,7 +505,15 @@ TEST(SaverEndToEnd, RefusesWhatItCannotUse) {
          {"XSCREENSAVER_WINDOW=0xnothing"},
          1,
          "orbitrel-saver: XSCREENSAVER_WINDOW holds no window id: '0xnothing'\n"},
-        {{"-display", ":nonesuch"}, {}, 1, "orbitrel-saver: cannot open the display :nonesuch\n"},
+        {{"-root"},
+         {"XSCREENSAVER_WINDOW=0x1\nforged line"},
+         1,
+         "orbitrel-saver: XSCREENSAVER_WINDOW holds no window id: '0x1\\nforged line'\n"},
+        {{"-display", ":nonesuch"}, {}, 1, "orbitrel-saver: cannot open the display ':nonesuch'\n"},
+        {{"-display", ":9\x1b[31m"},
+         {},
+         1,
+         "orbitrel-saver: cannot open the display ':9\\x1b[31m'\n"},
         {{"-speed", "9"}, {}, 2, "orbitrel-saver: unknown option '-speed' (see -help)\n"},
     };
     for (const Refusal& c : cases) {
@@ -510,12 +530,13 @@ TEST(SaverEndToEnd, RefusesWhatItCannotUse) {
 namespace {
 
 /// The saver with standard error on fd, which it alone then holds.
-pid_t spawnWithStderr(const XServer& server, const std::vector<std::string>& args, int fd) {
+pid_t spawnWithStderr(const std::string& display, const std::vector<std::string>& args, int fd,
+                      const std::vector<std::string>& extraEnv = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fd, STDERR_FILENO);
     std::vector<std::string> words = with({ORBITREL_SAVER_BINARY}, args);
-    std::vector<std::string> env = {server.envDisplay(), "XSCREENSAVER_WINDOW="};
+    std::vector<std::string> env = with({"DISPLAY=" + display, "XSCREENSAVER_WINDOW="}, extraEnv);
     std::vector<char*> argv, envp;
     for (std::string& w : words) argv.push_back(w.data());
     for (std::string& e : env) envp.push_back(e.data());
@@ -595,8 +616,8 @@ TEST_P(SaverFps, DrawsTheRateInTheCorner) {
     }
     int errors[2];
     ASSERT_EQ(pipe(errors), 0);
-    const pid_t pid =
-        spawnWithStderr(server, with({"-root", "-fps", "-freq", "5,3,7"}, c.args), errors[1]);
+    const pid_t pid = spawnWithStderr(server.name(),
+                                      with({"-root", "-fps", "-freq", "5,3,7"}, c.args), errors[1]);
     ASSERT_GT(pid, 0);
     const std::regex shown("FPS: ([0-9]+\\.[0-9])\nLoad: [0-9]+\\.[0-9]%");
     std::string text;
@@ -640,7 +661,7 @@ TEST(SaverEndToEnd, FpsOnATerminalAtFiftyASecond) {
     ASSERT_EQ(unlockpt(master), 0);
     const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal, 0);
-    const pid_t pid = spawnWithStderr(server, {"-root", "-fps", "-freq", "5,3,7"}, terminal);
+    const pid_t pid = spawnWithStderr(server.name(), {"-root", "-fps", "-freq", "5,3,7"}, terminal);
     ASSERT_GT(pid, 0);
     std::string text;
     pollfd p = {master, POLLIN, 0};
@@ -668,4 +689,71 @@ TEST(SaverEndToEnd, FpsOnATerminalAtFiftyASecond) {
     // frames drift by the wake-ups' lateness: 49.3 to 49.7 at a load of 28 on 15 cores.
     EXPECT_GE(rates[2], 49.9) << text;
     EXPECT_LE(rates[2], 50.1) << text;
+}
+
+// The X server gone (killed) ends it with one line and status 1, while it sleeps.
+TEST(SaverEndToEnd, EndsWhenTheConnectionIsLost) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ChildProcess xvfb({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "320x240x24",
+                       "-nolisten", "tcp"},
+                      {}, true, fds[1]);
+    close(fds[1]);
+    const std::string display = readDisplayName(fds[0], 10000);
+    FrameCounter frames;
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t pid = spawnWithStderr(display, with({"-root"}, kStill), errors[1], frames.env());
+    ASSERT_GT(pid, 0);
+    const int exited = int(syscall(SYS_pidfd_open, pid, 0));
+    ASSERT_GE(exited, 0) << "pidfd_open";
+    ASSERT_TRUE(frames.waitBeyond(0)) << "no frame";
+    ::kill(xvfb.pid(), SIGKILL);
+    pollfd gone = {exited, POLLIN, 0};
+    if (poll(&gone, 1, 10000) != 1) ::kill(pid, SIGKILL);
+    close(exited);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::string text;
+    char c;
+    while (read(errors[0], &c, 1) == 1) text += c;
+    close(errors[0]);
+    ASSERT_TRUE(WIFEXITED(status)) << "still running 10 s after the server went";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(text, "orbitrel-saver: lost the connection to the X server\n");
+}
+
+// A window whose visual has no OpenGL (a screen of 8 bits beside one of 24, where GLX is) is
+// refused with one line naming the window and the visual.
+TEST(SaverEndToEnd, RefusesAVisualWithoutOpenGL) {
+    XServer server(320, 240, {"-screen", "1", "320x240x8"});
+    const RunResult r = run({ORBITREL_SAVER_BINARY, "-root", "-display", server.name() + ".1"},
+                            {"XSCREENSAVER_WINDOW="}, 20);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(std::regex_match(
+        r.err, std::regex("orbitrel-saver: window 0x[0-9a-f]+ has a visual without OpenGL "
+                          "\\(0x[0-9a-f]+\\)\n")))
+        << r.err;
+}
+
+// Its own window closed as a window manager closes it, by WM_DELETE_WINDOW, ends it with
+// status 0.
+TEST(SaverEndToEnd, EndsWhenTheWindowManagerClosesItsWindow) {
+    XServer server;
+    Saver saver(server, with({"-window"}, kStill), {"XSCREENSAVER_WINDOW="});
+    const XWindow own = findWindow(server.display(), "orbitrel-saver", 20);
+    ASSERT_NE(own, 0u);
+    ASSERT_TRUE(saver.frames.waitBeyond(0)) << "no frame";
+    XEvent e = {};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = own;
+    e.xclient.message_type = XInternAtom(server.display(), "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(server.display(), "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(server.display(), own, False, NoEventMask, &e);
+    XSync(server.display(), False);
+    const std::optional<int> status = saver.process.waitStatus(10);
+    ASSERT_TRUE(status) << "still running 10 s after its window was closed";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "status " << *status;
 }

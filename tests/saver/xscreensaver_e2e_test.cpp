@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // orbitrel-saver run by Debian's own XScreenSaver 6 on the test's Xvfb, with a configuration
-// that lists only this module: activated, the figure covers the screen; deactivated, the module
-// ends. XScreenSaver runs no module for root, so as root the test runs it as nobody.
+// that lists only this module, by the line the README gives: activated, the figure covers the
+// screen; deactivated, the module ends. XScreenSaver runs no module for root, so as root the
+// test runs it as nobody.
 #include "saver_support.h"
 
 #include "export/export_support.h"
@@ -81,7 +82,7 @@ TEST(SaverUnderXScreenSaver, ActivateShowsTheFigureAndDeactivateEndsIt) {
                   "splash:\t\tFalse\n"
                   "fade:\t\tFalse\n"
                   "unfade:\t\tFalse\n"
-                  "programs:\tGL: "
+                  "programs:\tGL: \"Orbitrel\" "
                << program << " -root -freq 5,3,7 -delay 60000000 \\n\n";
     }
     if (root) {

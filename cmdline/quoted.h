@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Names and values as the tool's messages show them.
-#ifndef ORBITREL_EXPORT_QUOTED_H
-#define ORBITREL_EXPORT_QUOTED_H
+// Names and values as the programs' messages show them: orbitrel-export's and orbitrel-saver's.
+#ifndef ORBITREL_CMDLINE_QUOTED_H
+#define ORBITREL_CMDLINE_QUOTED_H
 
 #include <string>
 

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The numbers command lines take: orbitrel-export's options and orbitrel-saver's alike.
-#ifndef ORBITREL_OPTION_NUMBERS_H
-#define ORBITREL_OPTION_NUMBERS_H
-
-#include "options.h"
+// The numbers command lines take, and the ranges orbitrel-export and orbitrel-saver share.
+#ifndef ORBITREL_CMDLINE_OPTION_NUMBERS_H
+#define ORBITREL_CMDLINE_OPTION_NUMBERS_H
 
 #include <algorithm>
 #include <array>
@@ -11,6 +9,16 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+/// The least and the largest value an option takes, both included.
+struct OptionRange {
+    uint64_t least, most;
+};
+// The seed is the generator's 32 bits. A frequency of 0 would stop a coordinate (and all three
+// 0 the time step, which divides by the largest); above 99 one period is over 4000 frames and
+// the figure a tangle.
+inline constexpr OptionRange kSeedRange{0, UINT32_MAX};
+inline constexpr OptionRange kFrequencyRange{1, 99};
 
 /// A whole number in the range, digits only (in the base given): no sign, space or point. Read
 /// as unsigned 64 bits whatever the width of long, and refused when it does not fit.
