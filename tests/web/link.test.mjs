@@ -206,6 +206,12 @@ test('a link of far frames says how far they are, and a new address ends them at
   assert.match(await page.page.$eval('#command', (e) => e.textContent), /--seed 5 --keys 2 --frames 7 /);
   assert.equal(await page.frames(), frames, 'nothing drawn while it counts');
   assert.ok(web.identical(await page.pixels(), shown), 'the figure before stays on the canvas');
+  // Copy link meanwhile copies the address being counted and leaves it in the bar: the figure
+  // before, which the worker answers with, is an older address's.
+  const far = await page.page.evaluate(() => location.hash);
+  await page.page.click('#copy-link');
+  await page.page.waitForFunction(() => document.getElementById('copy-state').textContent !== '');
+  assert.equal(await page.page.evaluate(() => location.hash), far);
   // Start again ends it too: the link's own figure, the seed alone.
   await page.page.click('#start-again');
   await page.page.waitForFunction(() => location.hash === '#seed=1');
