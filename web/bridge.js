@@ -123,6 +123,18 @@ var orbitrelViewer = (function () {
       showText();
     }
 
+    // The frames before the one the address shows, while they are added up: the canvas and the
+    // words beside it still show the figure before, and the note says so.
+    function showProgress(progress) {
+      var count = function (n) { return n.toLocaleString('en-US'); };
+      var text = 'Computing the link\'s frames: ' + count(progress.done) + ' of ' +
+                 count(progress.total) + '.';
+      if (shown) text += ' Until they are done, the picture and the words below are the figure ' +
+                         'before; a new address or Start again ends this at once.';
+      document.getElementById('note').textContent = text;
+      if (Module.onProgress) Module.onProgress(text);
+    }
+
     // The address of the frame on the canvas, then then().
     function keepAddress(then) {
       keeping.push(then);
@@ -142,6 +154,7 @@ var orbitrelViewer = (function () {
       }
       if (m.title !== undefined) document.title = m.title;
       if (m.note !== undefined) document.getElementById('note').textContent = m.note;
+      if (m.progress && m.progress.generation === generation) showProgress(m.progress);
       if (m.figure) {
         showFigure(m.figure, m.keep);
         if (m.keep) keeping.splice(0).forEach(function (then) { if (then) then(); });

@@ -247,10 +247,13 @@ bool historyFits(bool frameShown, uint64_t moreFrames) {
 
 bool historyMayGrow(bool frameShown, uint64_t moreFrames) {
     if (steps.empty() || steps.back().newFrequencies) return true;
-    // frames=N takes up to kMostFrames; the keys count the rest.
-    const auto counts = [](uint64_t frames) {
-        return frames == 0 ? 0 : (frames - 1) / kMostFrames;
+    // frames=N takes up to kMostFrames; the keys count the rest, whose spelling lengthens as
+    // its counts gain digits (1, 2, (3), ... (10)), not only at each multiple of kMostFrames.
+    const auto spelled = [](uint64_t frames) {
+        std::string keys;
+        if (frames > kMostFrames) appendFrames(keys, frames - kMostFrames);
+        return keys.size();
     };
     const uint64_t written = steps.back().frames - (frameShown ? 1 : 0);
-    return counts(written) != counts(written + moreFrames);
+    return spelled(written) != spelled(written + moreFrames);
 }

@@ -42,8 +42,8 @@ LinkWords historyWords(bool frameShown, uint64_t moreFrames = 0);
 bool historyFits(bool frameShown, uint64_t moreFrames);
 
 /// Whether moreFrames frames more could lengthen the keys at all (after an r, where a run of
-/// frames then counts apart; or where the last run passes a multiple of kMostFrames); a quick
-/// test before historyFits.
+/// frames then counts apart; or where the last run's frames beyond kMostFrames, which the keys
+/// count, are spelled longer); a quick test before historyFits.
 bool historyMayGrow(bool frameShown, uint64_t moreFrames);
 
 #endif

@@ -13,6 +13,7 @@
 #include <GL/glut.h>
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -30,6 +31,7 @@ int pageHidden();
 void pageSchedule(void (*callback)(), double delay);
 void pageReady(void (*resize)(int width, int height, double pixelRatio), int (*running)());
 void pageFrameShown();
+void pageShowProgress(double done, double total);
 void layerSetPixelRatio(double ratio);   // gl_layer.cpp
 void layerSetClearHook(void (*hook)());  // gl_layer.h, whose names this file keeps plain
 }
@@ -98,8 +100,10 @@ double period() {
     return static_cast<int>(frameDelay * 1000);
 }
 
+bool catchingUp();
+
 bool wantsFrame() {
-    return !stopped && (animating || framesToShow > 0);
+    return !stopped && !catchingUp() && (animating || framesToShow > 0);
 }
 
 void tick();
@@ -166,7 +170,7 @@ void resume() {
 }
 
 void webKeyboard(unsigned char key, int, int) {
-    if (stopped) return;
+    if (stopped || catchingUp()) return;
     visitorActed = true;
     if (key == 'q') {
         stopped = true;
@@ -205,6 +209,85 @@ void webKeyboard(unsigned char key, int, int) {
     schedule();
 }
 
+// The address's frames before the one shown, far ones above all (a (100000000) in its keys costs
+// tens of milliseconds), are added up a slice at a time between the page's messages: the page
+// shows how far they are, and a new address or Start again ends them at once. Until they are
+// done the canvas keeps its picture and the page its words for it, and keys wait.
+struct CatchUp {
+    bool active = false;
+    std::string keys;        // the address's keys
+    size_t at = 0;           // the next of them to take
+    uint64_t groupLeft = 0;  // frames still to add of the group being added
+    bool keysDone = false;
+    bool framesGiven = false;
+    bool pausedByKeys = false;
+    bool progressShown = false;
+    uint64_t done = 0, total = 0;
+};
+CatchUp catchUp;
+
+bool catchingUp() {
+    return catchUp.active;
+}
+
+// About 10 ms of a laptop's time: what a slice adds before the page's messages come in between.
+constexpr uint64_t kSliceFrames = 1u << 24;
+
+void catchUpSlice();
+
+void finishAddress() {
+    catchUp.active = false;
+    if (catchUp.progressShown) pageShowNote("");
+    animating = true;
+    framesToShow = 1;
+    pauseAtEnd = catchUp.framesGiven || catchUp.pausedByKeys;
+    showFigure();
+    schedule();
+}
+
+void catchUpSlice() {
+    if (!catchUp.active) return;
+    uint64_t budget = kSliceFrames;
+    while (budget > 0) {
+        if (catchUp.groupLeft > 0) {
+            const uint64_t now = std::min(catchUp.groupLeft, budget);
+            skipFrames(now);
+            catchUp.groupLeft -= now;
+            catchUp.done += now;
+            budget -= now;
+            continue;
+        }
+        if (catchUp.keysDone) {
+            finishAddress();
+            return;
+        }
+        if (catchUp.at >= catchUp.keys.size()) {
+            // The keys' a does not hold back the frames asked for; it only leaves the figure
+            // paused.
+            catchUp.keysDone = true;
+            catchUp.pausedByKeys = !animating || catchUp.pausedByKeys;
+            animating = true;
+            catchUp.groupLeft = catchUp.framesGiven ? catchUp.total - catchUp.done : 0;
+            continue;
+        }
+        const char* k = catchUp.keys.c_str() + catchUp.at;
+        if (*k == '(') {
+            char* end = nullptr;
+            catchUp.groupLeft = std::strtoull(k + 1, &end, 10);
+            catchUp.at = static_cast<size_t>(end - catchUp.keys.c_str()) + 1;  // past the ')'
+        } else if (*k == ' ') {
+            catchUp.groupLeft = 1;
+            catchUp.at++;
+        } else {
+            historyKey(static_cast<unsigned char>(*k));
+            catchUp.at++;
+        }
+    }
+    catchUp.progressShown = true;
+    pageShowProgress(static_cast<double>(catchUp.done), static_cast<double>(catchUp.total));
+    pageSchedule(catchUpSlice, 0);
+}
+
 // The viewer as it starts, then the address's figure: the state a fresh page would reach. Frames
 // before the one shown, typed as spaces or counted, are added up without being drawn.
 void applyAddress() {
@@ -227,26 +310,24 @@ void applyAddress() {
     framesDrawn = 0;
     frameShown = false;
     visitorActed = false;
+    framesToShow = 0;
+    catchUp = CatchUp();
+    catchUp.active = true;
+    catchUp.keys = keys;
+    catchUp.framesGiven = given & 2;
+    catchUp.pausedByKeys = given & 4;
     for (const char* k = keys; *k; k++) {
         if (*k == '(') {
             char* end = nullptr;
-            skipFrames(std::strtoull(k + 1, &end, 10));
+            catchUp.total += std::strtoull(k + 1, &end, 10);
             k = end;  // at the count's ')', which the address has checked
         } else if (*k == ' ') {
-            skipFrames(1);
-        } else {
-            historyKey(static_cast<unsigned char>(*k));
+            catchUp.total++;
         }
     }
-    // The keys' a does not hold back the frames asked for; it only leaves the figure paused.
-    const bool pausedByKeys = !animating || (given & 4);
-    animating = true;
-    const bool framesGiven = given & 2;
-    if (framesGiven) skipFrames(static_cast<uint64_t>(frames));
-    framesToShow = 1;
-    pauseAtEnd = framesGiven || pausedByKeys;
-    showFigure();
-    schedule();
+    if (catchUp.framesGiven) catchUp.total += static_cast<uint64_t>(frames);
+    scheduled = false;
+    catchUpSlice();
 }
 
 // After q too: the address's figure from its start.
@@ -262,7 +343,7 @@ void startAgain() {
 void webResize(int width, int height, double pixelRatio) {
     layerSetPixelRatio(pixelRatio);
     glutReshapeWindow(width, height);
-    if (frameShown || !wantsFrame()) repaint();
+    if (!catchingUp() && (frameShown || !wantsFrame())) repaint();
 }
 
 int webRunning() {

@@ -16,6 +16,7 @@ mergeInto(LibraryManager.library, {
     handlers: null,  // what each message of the page calls, once the viewer listens
     figure: null,    // the picture on the canvas, in the words the page turns into its link
     postedAt: -1e9,  // when the page was last sent the figure while it moved
+    progressAt: -1e9,  // when the page was last told how far the address's frames are
     running: null,   // what the page was last told about it
     timer: 0,
     channel: null,
@@ -88,6 +89,17 @@ mergeInto(LibraryManager.library, {
   $viewerPostFigure__deps: ['$viewerState', '$viewerPost'],
   $viewerPostFigure: function(keep) {
     if (viewerState.figure) viewerPost({figure: viewerState.figure, keep: keep});
+  },
+
+  // How far the address's frames before the one shown are added up, of how many: at most ten
+  // times a second, for the page's note.
+  pageShowProgress__deps: ['$viewerState', '$viewerPost'],
+  pageShowProgress: function(done, total) {
+    var now = performance.now();
+    if (now - viewerState.progressAt < 100) return;
+    viewerState.progressAt = now;
+    viewerPost({progress: {done: done, total: total,
+                           generation: Module['viewerAddress'].generation}});
   },
 
   // After q the page's controls that need the viewer stop working, until it starts again.

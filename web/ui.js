@@ -214,6 +214,10 @@
       }
       showRunning();
     },
+    // Before the first frame, what the page waits for takes the place of "Loading".
+    onProgress: function (text) {
+      if (stage.className === 'loading') state.textContent = text;
+    },
     onCanvasReplaced: listen,
     onNoWebGL: function () {
       refuse(noWebGL);

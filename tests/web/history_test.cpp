@@ -124,6 +124,9 @@ TEST(HistoryTest, WordsMakeTheFigureOfRandomVisits) {
                 if (!historyTryKey(static_cast<unsigned char>(key), frameShown && drawn)) {
                     expectSame(before, figureNow(figureTime), "a key left out changes nothing");
                     leftOut++;
+                } else {
+                    EXPECT_TRUE(historyFits(frameShown && drawn, 1))
+                        << "a key taken leaves room for the next frame, trial " << trial;
                 }
             }
         }
@@ -139,6 +142,39 @@ TEST(HistoryTest, WordsMakeTheFigureOfRandomVisits) {
         if (HasFailure()) return;
     }
     EXPECT_GT(leftOut, 0) << "no visit filled the link";
+}
+
+// The link holds kMostKeys characters of keys, the last of them too.
+TEST(HistoryTest, KeysFillTheLinkToItsLastCharacter) {
+    const double defaults[3] = {5, 3, 7};
+    for (const bool frameShown : {false, true}) {
+        SCOPED_TRACE(frameShown ? "a frame shown" : "no frame yet");
+        start(defaults, 1);
+        if (frameShown) historyFrames(1);
+        size_t typed = 0;
+        while (historyTryKey('z', frameShown)) typed++;
+        EXPECT_EQ(typed, kMostKeys);
+        EXPECT_EQ(historyWords(frameShown).keys, std::string(kMostKeys, 'z'));
+    }
+}
+
+// historyMayGrow is the quick test before historyFits: wherever more frames lengthen the keys it
+// must say so, at the counts where frames=N overflows into the keys above all.
+TEST(HistoryTest, MayGrowWhereMoreFramesLengthenTheKeys) {
+    const double defaults[3] = {5, 3, 7};
+    for (const uint64_t base : {uint64_t{0}, kMostFrames, 2 * kMostFrames})
+        for (uint64_t offset = 0; offset < 5; offset++)
+            for (const bool frameShown : {false, true})
+                for (const uint64_t more : {uint64_t{1}, uint64_t{2}}) {
+                    const uint64_t frames = base + offset;
+                    if (frames == 0 && frameShown) continue;
+                    start(defaults, 1);
+                    historyFrames(frames);
+                    const bool grows = historyWords(frameShown, more).keys.size() !=
+                                       historyWords(frameShown).keys.size();
+                    EXPECT_TRUE(!grows || historyMayGrow(frameShown, more))
+                        << frames << " frames, " << more << " more, frame shown " << frameShown;
+                }
 }
 
 }  // namespace

@@ -148,3 +148,74 @@ test('while the figure moves, the address waits for Copy link or a hidden page',
   await other.close();
   assert.deepEqual(await web.problemsOf(page), []);
 });
+
+// 372 far groups and 2zz: the longest keys a link holds, 37,200,000,000 frames to add up.
+const FAR = `#seed=1&keys=${'(100000000)'.repeat(372)}2zz`;
+const FAR_PROGRESS = /^Computing the link's frames: ([\d,]+) of 37,200,000,000\./;
+
+// The note's texts from now on, as the page writes them.
+function watchNotes(page) {
+  return page.page.evaluate(() => {
+    window.__notes = [];
+    new MutationObserver(() => window.__notes.push(document.getElementById('note').textContent))
+      .observe(document.getElementById('note'), { childList: true, characterData: true, subtree: true });
+  });
+}
+
+// Until the note has said how far the frames are twice, the second time further on.
+async function progressMovesOn(page) {
+  const done = async () => {
+    await page.page.waitForFunction((pattern) => new RegExp(pattern).test(
+      document.getElementById('note').textContent), {}, FAR_PROGRESS.source);
+    return Number(FAR_PROGRESS.exec(await page.note())[1].replace(/,/g, ''));
+  };
+  const first = await done();
+  await page.page.waitForFunction((pattern, was) => {
+    const match = new RegExp(pattern).exec(document.getElementById('note').textContent);
+    return match && Number(match[1].replace(/,/g, '')) > was;
+  }, {}, FAR_PROGRESS.source, first);
+  return first;
+}
+
+test('a link of far frames says how far they are, and a new address ends them at once', async () => {
+  const page = await s.open(FAR);
+  await progressMovesOn(page);
+  // In the place of "Loading" too, and nothing drawn meanwhile.
+  assert.match(await page.page.$eval('#state', (e) => e.textContent), FAR_PROGRESS);
+  assert.equal(await page.frames(), 0);
+
+  await watchNotes(page);
+  await page.page.evaluate(() => { location.hash = '#seed=5&keys=2&frames=7'; });
+  await page.waitForPause();
+  assert.equal(await page.shownFrame(), 7);
+  assert.equal(await page.page.$eval('#command', (e) => e.textContent),
+               'orbitrel-export --seed 5 --keys 2 --frames 7 orbitrel.png');
+  const shown = await page.pixels();
+  web.assertLooksLike(shown, await web.nativeExport({ seed: 5, keys: '2', frames: 7 }),
+                      'the address after the far one');
+  assert.deepEqual((await page.page.evaluate(() => window.__notes)).filter((t) => FAR_PROGRESS.test(t)),
+                   [], 'the far frames ended with the edit');
+
+  // With a figure on the canvas, the far link leaves it and its words there while it counts.
+  const link = await page.page.$eval('#link', (e) => e.value);
+  const frames = await page.frames();
+  await page.page.evaluate((hash) => { location.hash = hash; }, FAR);
+  await progressMovesOn(page);
+  assert.match(await page.note(), /the picture and the words below are the figure before/);
+  assert.equal(await page.page.$eval('#link', (e) => e.value), link);
+  assert.match(await page.page.$eval('#command', (e) => e.textContent), /--seed 5 --keys 2 --frames 7 /);
+  assert.equal(await page.frames(), frames, 'nothing drawn while it counts');
+  assert.ok(web.identical(await page.pixels(), shown), 'the figure before stays on the canvas');
+  // Copy link meanwhile copies the address being counted and leaves it in the bar: the figure
+  // before, which the worker answers with, is an older address's.
+  const far = await page.page.evaluate(() => location.hash);
+  await page.page.click('#copy-link');
+  await page.page.waitForFunction(() => document.getElementById('copy-state').textContent !== '');
+  assert.equal(await page.page.evaluate(() => location.hash), far);
+  // Start again ends it too: the link's own figure, the seed alone.
+  await page.page.click('#start-again');
+  await page.page.waitForFunction(() => location.hash === '#seed=1');
+  await page.waitForFrames(frames + 2);
+  assert.doesNotMatch(await page.note(), FAR_PROGRESS);
+  assert.deepEqual(await web.problemsOf(page), []);
+});

@@ -287,7 +287,9 @@ test('until its first frame the page says it is loading, and shows no empty canv
   assert.deepEqual(await seen(), { state: 'Loading the viewer\u2026', canvas: 'hidden' });
   assert.equal(await page.frames(), 0);
   held();
+  // The worker's note that it paused comes before the page has taken in the first frame.
   await page.waitForPause();
+  await page.page.waitForFunction(() => document.getElementById('stage').className === 'running');
   assert.deepEqual(await seen(), { state: '', canvas: 'visible' });
   assert.deepEqual(await web.problemsOf(page), []);
 });
