@@ -224,6 +224,9 @@ std::string NumberedFiles::check(const std::string& name, long place) {
         if (S_ISDIR(s.st_mode)) return quoted(name) + ": it is a directory";
         if (!S_ISREG(s.st_mode))
             return quoted(name) + ": not a regular file (a numbered run writes files only)";
+        // As cp: a file this user may not write is refused (root writes any).
+        if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return quoted(name) + ": " + std::strerror(errno);
     } else if (errno != ENOENT) {
         return quoted(name) + ": " + std::strerror(errno);
     }

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -93,12 +94,45 @@ std::string makeStagingFile(PendingOutput& out) {
            (tmp && *tmp ? " (TMPDIR)" : "") + ": " + error;
 }
 
+/// The extended attributes of the file replaced, its ACL (system.posix_acl_access) among
+/// them, onto the new one: after the mode, whose group bits are the ACL's mask, so that the
+/// ACL's own group entry is what stays. Those this process may not set (security.*) are left.
+void copyAttributes(const std::string& replaced, int fd) {
+    ssize_t size = listxattr(replaced.c_str(), nullptr, 0);
+    if (size <= 0) return;
+    std::vector<char> names(static_cast<size_t>(size));
+    size = listxattr(replaced.c_str(), names.data(), names.size());
+    for (const char* name = names.data(); size > 0 && name < names.data() + size;
+         name += std::strlen(name) + 1) {
+        ssize_t length = getxattr(replaced.c_str(), name, nullptr, 0);
+        if (length < 0) continue;
+        std::vector<char> value(static_cast<size_t>(length));
+        length = getxattr(replaced.c_str(), name, value.data(), value.size());
+        if (length >= 0) fsetxattr(fd, name, value.data(), static_cast<size_t>(length), 0);
+    }
+}
+
 void takeModeAndOwner(int fd, const std::string& replaced) {
     struct stat s;
     if (stat(replaced.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return;
     mode_t mode = s.st_mode & 07777;
     if (fchown(fd, s.st_uid, s.st_gid) != 0) mode &= ~mode_t(S_ISUID | S_ISGID);
     fchmod(fd, mode);
+    copyAttributes(replaced, fd);
+}
+
+/// The descriptor that /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N (or this
+/// process's /proc/PID/fd/N) names, or -1 for any other name.
+int namedDescriptor(const std::string& path) {
+    if (path == "/dev/stdout") return STDOUT_FILENO;
+    if (path == "/dev/stderr") return STDERR_FILENO;
+    const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
+    for (const std::string& prefix : {std::string("/dev/fd/"), std::string("/proc/self/fd/"), own})
+        if (path.compare(0, prefix.size(), prefix) == 0 && path.size() > prefix.size() &&
+            path.size() - prefix.size() < 10 &&
+            std::strspn(path.c_str() + prefix.size(), "0123456789") == path.size() - prefix.size())
+            return std::atoi(path.c_str() + prefix.size());
+    return -1;
 }
 
 /// Copies the complete file into the descriptor; what went wrong, or "".
@@ -178,6 +212,16 @@ std::string followLinks(const std::string& path, std::string& error) {
 
 std::string openOutput(const std::string& path, PendingOutput& out) {
     out = PendingOutput{path, "", "", "", nullptr, -1};
+    // An open descriptor of this process that is a pipe or a socket has no name to follow
+    // (its link reads "pipe:[N]"): written into as it is, as cp writes into it by opening it.
+    const int named = namedDescriptor(path);
+    if (standardStreamWasClosed(named)) return std::strerror(EBADF);
+    struct stat d;
+    if (named >= 0 && fstat(named, &d) == 0 && (S_ISFIFO(d.st_mode) || S_ISSOCK(d.st_mode))) {
+        out.copyTo = fcntl(named, F_DUPFD_CLOEXEC, 3);
+        if (out.copyTo < 0) return std::strerror(errno);
+        return makeStagingFile(out);
+    }
     std::string error;
     out.target = followLinks(path, error);
     if (!error.empty()) return error;
@@ -187,6 +231,18 @@ std::string openOutput(const std::string& path, PendingOutput& out) {
         if (!S_ISREG(s.st_mode)) {
             // A device or FIFO is written into, as cp writes it, never replaced; a FIFO's
             // open waits for its reader.
+            out.copyTo = open(out.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            if (out.copyTo < 0) return std::strerror(errno);
+            return makeStagingFile(out);
+        }
+        // As cp: a file this user may not write is refused, though its folder would let it
+        // be replaced (root writes any).
+        if (faccessat(AT_FDCWD, out.target.c_str(), W_OK, AT_EACCESS) != 0)
+            return std::strerror(errno);
+        // A folder this user may not write takes no new file, so the file cannot be replaced
+        // in one step: it is written in place once complete, as cp writes it.
+        if (faccessat(AT_FDCWD, folderOf(out.target).c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
+            errno == EACCES) {
             out.copyTo = open(out.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
             if (out.copyTo < 0) return std::strerror(errno);
             return makeStagingFile(out);
@@ -211,6 +267,11 @@ std::string commitOutput(PendingOutput& out) {
     const bool copy = out.copyTo >= 0;
     if (copy) {
         if (error.empty()) error = copyInto(out.file, out.copyTo);
+        // A regular file written in place ends where the new contents end.
+        struct stat into, from;
+        if (error.empty() && fstat(out.copyTo, &into) == 0 && S_ISREG(into.st_mode) &&
+            fstat(fileno(out.file), &from) == 0 && ftruncate(out.copyTo, from.st_size) != 0)
+            error = std::strerror(errno);
         if (out.copyTo != STDOUT_FILENO && close(out.copyTo) != 0 && error.empty())
             error = std::strerror(errno);
         out.copyTo = -1;

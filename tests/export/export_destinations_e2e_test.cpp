@@ -6,15 +6,18 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/time.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <thread>
@@ -301,6 +304,131 @@ TEST(ExportDestinationStreams, ClosedOrFullStandardOutputFails) {
                                  std::string(o.cause) + "\n");
             EXPECT_TRUE(tmp.files().empty()) << tmp.files().front();
         }
+}
+
+// /dev/stdout, /dev/fd/N and /proc/self/fd/N naming a pipe or a socket of the tool's are
+// written into as cp writes into them: their links name no file ("pipe:[N]").
+TEST(ExportDestinationStreams, DescriptorNamesIntoPipesAndSockets) {
+    const std::string want = reference(kPicture, "png");
+    for (const bool socket : {false, true})
+        for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+            SCOPED_TRACE(prefix + (socket ? " socket" : " pipe"));
+            int ends[2];
+            ASSERT_EQ(socket ? socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends)
+                             : pipe2(ends, O_CLOEXEC),
+                      0);
+            const int theirs = ends[1];
+            ASSERT_EQ(fcntl(theirs, F_SETFD, 0), 0);  // the tool's, across its exec
+            ChildProcess tool(withArgs(withArgs({ORBITREL_EXPORT_BINARY}, kPicture),
+                                       {"--format", "png", prefix + std::to_string(theirs)}),
+                              kNoDisplay, true, theirs);
+            close(theirs);
+            std::string got;
+            char buffer[65536];
+            ssize_t n;
+            while ((n = read(ends[0], buffer, sizeof buffer)) > 0) got.append(buffer, size_t(n));
+            close(ends[0]);
+            EXPECT_EQ(tool.waitExit(60), 0);
+            EXPECT_TRUE(got == want) << got.size() << " bytes";
+        }
+    // Standard output a pipe, by its own names.
+    for (const char* name : {"/dev/stdout", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> shell = {"/bin/sh", "-c", "exec \"$0\" \"$@\" | cat",
+                                          ORBITREL_EXPORT_BINARY};
+        const RunResult r =
+            run(withArgs(withArgs(shell, kPicture), {"--format", "png", name}), kNoDisplay);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out == want) << r.out.size() << " bytes";
+    }
+}
+
+// A replaced file keeps its ACL and its other extended attributes, as a file cp writes into
+// keeps them: the ACL's own group entry (r--) stays, and the mode's group bits stay the mask's
+// (rw-), never the group's widened to them. A single file and a numbered run's.
+TEST(ExportDestination, ReplacedFileKeepsItsAclAndAttributes) {
+    // user::rw- user:nobody:rw- group::r-- mask::rw- other::r--, as the kernel stores it.
+    const auto entry = [](uint16_t tag, uint16_t perm, uint32_t id) {
+        std::string e(8, '\0');
+        std::memcpy(&e[0], &tag, 2);
+        std::memcpy(&e[2], &perm, 2);
+        std::memcpy(&e[4], &id, 4);
+        return e;
+    };
+    const uint32_t version = 2, none = uint32_t(-1);
+    std::string acl(reinterpret_cast<const char*>(&version), 4);
+    acl += entry(0x01, 6, none) + entry(0x02, 6, 65534) + entry(0x04, 4, none) +
+           entry(0x10, 6, none) + entry(0x20, 4, none);
+    for (const char* name : {"out.png", "f%d.png"}) {
+        SCOPED_TRACE(name);
+        ScratchDir dir;
+        const std::string target = dir.path(std::string(name) == "out.png" ? "out.png" : "f0.png");
+        writeFile(target, "old", 0644);
+        if (setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+            GTEST_SKIP() << "no ACLs here: " << std::strerror(errno);
+        ASSERT_EQ(setxattr(target.c_str(), "user.note", "kept", 4, 0), 0) << std::strerror(errno);
+        const std::vector<std::string> count = std::string(name) == "out.png"
+                                                   ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{"--count", "1"};
+        const RunResult r =
+            runExport(withArgs(withArgs(kPicture, count), {dir.path(name)}), kNoDisplay);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(readFile(target).substr(1, 3), "PNG");
+        char value[256];
+        const ssize_t n = getxattr(target.c_str(), "system.posix_acl_access", value, sizeof value);
+        EXPECT_TRUE(n > 0 && std::string(value, size_t(n)) == acl) << n;
+        const ssize_t note = getxattr(target.c_str(), "user.note", value, sizeof value);
+        EXPECT_EQ(note > 0 ? std::string(value, size_t(note)) : "", "kept");
+        EXPECT_EQ(statOf(target).st_mode & 07777, 0664u);
+        EXPECT_EQ(dir.files().size(), 1u);
+    }
+}
+
+/// Runs the tool as the user nobody (the tests run as root), its output captured.
+RunResult runExportAsNobody(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                     ORBITREL_EXPORT_BINARY};
+    return run(withArgs(argv, args), {"DISPLAY=", "HOME=/nonexistent"});
+}
+
+// As an unprivileged user, write protection as cp has it: an own read-only file is refused
+// before anything is drawn (a single file and a numbered run's), where its folder would let
+// it be replaced; a writable file in a folder the user cannot write is written in place,
+// cut to the new length, the same file (no one-step replacement is possible there).
+TEST(ExportDestination, WriteProtectionAsCpHasItForAUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to become nobody";
+    const std::string want = reference(kPicture, "png");
+    ScratchDir dir;
+    ASSERT_EQ(chmod(dir.path("").c_str(), 0755), 0);
+    const std::string own = dir.path("own"), theirs = dir.path("theirs");
+    ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+    ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(mkdir(theirs.c_str(), 0755), 0);
+    for (const char* name : {"/ro.png", "/ro0.png"}) {
+        writeFile(own + name, "old", 0444);
+        ASSERT_EQ(chown((own + name).c_str(), 65534, 65534), 0);
+    }
+    for (const std::string& output : {own + "/ro.png", own + "/ro%d.png"}) {
+        SCOPED_TRACE(output);
+        const RunResult r = runExportAsNobody(withArgs(kPicture, {output}));
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(readFile(own + "/ro.png"), "old");
+    EXPECT_EQ(readFile(own + "/ro0.png"), "old");
+
+    const std::string inPlace = theirs + "/mine.png";
+    writeFile(inPlace, std::string(200000, 'x'), 0644);
+    ASSERT_EQ(chown(inPlace.c_str(), 65534, 65534), 0);
+    const ino_t inode = statOf(inPlace).st_ino;
+    const RunResult r = runExportAsNobody(withArgs(kPicture, {inPlace}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(readFile(inPlace) == want);
+    EXPECT_EQ(statOf(inPlace).st_ino, inode);
+    EXPECT_EQ(statOf(inPlace).st_uid, 65534u);
+    for (const std::string& f : {own + "/ro.png", own + "/ro0.png", inPlace}) unlink(f.c_str());
+    rmdir(own.c_str());
+    rmdir(theirs.c_str());
 }
 
 // A name that cannot be written fails before anything is drawn, here a movie that would take
@@ -594,10 +722,11 @@ TEST(ExportNumberedKilled, EveryStepOfThePutInPlaceIsRepairedByTheNextRun) {
 
 // SIGINT, SIGTERM or SIGHUP while the writer's thread makes a numbered run's files leaves no
 // file and no hidden folder: the cleanup waits for a file being made, and no file is begun
-// after it starts. Five runs a signal; before, two in five left a folder.
+// after it starts. Stopped once a thousand files or more are there, so that removing them
+// takes a while.
 TEST(ExportNumberedKilled, SignalsWhileWritingLeaveNothing) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        for (int round = 0; round < 5; round++) {
+        for (int round = 0; round < 3; round++) {
             SCOPED_TRACE(std::string(strsignal(signal)) + ", run " + std::to_string(round + 1));
             ScratchDir dir;
             ChildProcess tool(
@@ -606,7 +735,7 @@ TEST(ExportNumberedKilled, SignalsWhileWritingLeaveNothing) {
             const auto writing = [&] {
                 struct stat s;
                 for (const std::string& f : hiddenFolders(dir))
-                    if (stat(dir.path(f + "/" + std::to_string(20 + round * 40)).c_str(), &s) == 0)
+                    if (stat(dir.path(f + "/" + std::to_string(1000 + round * 500)).c_str(), &s) == 0)
                         return true;
                 return false;
             };
