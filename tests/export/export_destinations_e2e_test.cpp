@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -60,6 +61,16 @@ void writeFile(const std::string& path, const std::string& text, mode_t mode) {
     ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
     close(fd);
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+/// The faults library's settings, with hard links and unnamed files refused where links is
+/// false (as on vfat).
+std::vector<std::string> faults(bool links, const std::vector<std::string>& settings) {
+    std::vector<std::string> env = {"LD_PRELOAD=" ORBITREL_FS_FAULTS,
+                                    "ORBITREL_NO_LINKS=" + std::string(links ? "0" : "1"),
+                                    "MESA_SHADER_CACHE_DISABLE=true"};
+    env.insert(env.end(), settings.begin(), settings.end());
+    return env;
 }
 
 /// Reads a FIFO to its end on a thread of its own, as a pipe's reader would.
@@ -431,6 +442,64 @@ TEST(ExportDestination, WriteProtectionAsCpHasItForAUser) {
     rmdir(theirs.c_str());
 }
 
+// Where the filesystem makes no unnamed files (O_TMPFILE refused by the preloaded library, as
+// vfat refuses it), the file is made under a hidden name beside the output, or in TMPDIR for
+// standard output, and nothing of it is left: by a finished run, by one stopped by SIGTERM at
+// its rename, or once standard output has its copy.
+TEST(ExportDestination, WithoutUnnamedFilesNothingHiddenIsLeft) {
+    const std::string want = reference(kPicture, "png");
+    ScratchDir dir, tmp;
+    const std::string output = dir.path("out.png");
+    writeFile(output, "old", 0640);
+    RunResult r = runExport(withArgs(kPicture, {output}), faults(false, {}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(readFile(output) == want);
+    EXPECT_EQ(statOf(output).st_mode & 07777, 0640u);
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"out.png"});
+
+    writeFile(output, "old", 0640);
+    r = runExport(withArgs(kPicture, {output}),
+                  faults(false, {"ORBITREL_KILL_AFTER=0", "ORBITREL_KILL_SIGNAL=15"}));
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    EXPECT_EQ(readFile(output), "old");
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"out.png"});
+
+    r = runExport(withArgs(kPicture, {"--format", "png", "-"}),
+                  faults(false, {"TMPDIR=" + tmp.path("")}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == want);
+    EXPECT_TRUE(tmp.files().empty()) << tmp.files().front();
+}
+
+// The set-user-ID, set-group-ID and sticky bits of a replaced file stay with its owner (root
+// here), for a single file and a numbered run's; where the owner cannot be kept (nobody
+// replacing root's file), the set-ID bits go, as the kernel clears them when another user
+// writes the file, and the other bits stay.
+TEST(ExportDestination, SetIdBitsStayWithTheOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    ScratchDir dir;
+    for (const mode_t mode : {mode_t(07755), mode_t(06750), mode_t(01644)}) {
+        SCOPED_TRACE(mode);
+        writeFile(dir.path("one.png"), "old", mode);
+        writeFile(dir.path("n0.png"), "old", mode);
+        ASSERT_EQ(runExport(withArgs(kPicture, {dir.path("one.png")})).status, 0);
+        ASSERT_EQ(runExport(withArgs(kPicture, {"--count", "1", dir.path("n%d.png")})).status, 0);
+        EXPECT_EQ(statOf(dir.path("one.png")).st_mode & 07777, mode);
+        EXPECT_EQ(statOf(dir.path("n0.png")).st_mode & 07777, mode);
+    }
+    ASSERT_EQ(chmod(dir.path("").c_str(), 0755), 0);
+    const std::string theirs = dir.path("nobody");
+    ASSERT_EQ(mkdir(theirs.c_str(), 0755), 0);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    writeFile(theirs + "/root.png", "old", 07777);
+    const RunResult r = runExportAsNobody(withArgs(kPicture, {theirs + "/root.png"}));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(statOf(theirs + "/root.png").st_mode & 07777, 01777u);
+    EXPECT_EQ(statOf(theirs + "/root.png").st_uid, 65534u);
+    unlink((theirs + "/root.png").c_str());
+    rmdir(theirs.c_str());
+}
+
 // A name that cannot be written fails before anything is drawn, here a movie that would take
 // hours to draw: too long a name, a missing folder, a folder; and a name that is one byte
 // shorter than the limit works (above).
@@ -535,6 +604,19 @@ TEST(ExportNumberedDestination, FailedRenameRestoresWhatWasThere) {
     EXPECT_EQ(tool.waitExit(120), 1);
     expectOldFiles(dir, kOldFrames);
     EXPECT_EQ(dir.files(), (std::vector<std::string>{"f0000.png", "f0001.png", "f0002.png"}));
+}
+
+// A FIFO among a numbered run's names fails the run before it draws: its files are put in
+// place by renames, which would replace the FIFO. Nothing else is made.
+TEST(ExportNumberedDestination, FifoAmongTheNamesFailsFirst) {
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo(dir.path("f0001.png").c_str(), 0644), 0);
+    const RunResult r = runExport({"--count", "3", "--size", "8x8", dir.path("f%04d.png")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("'" + dir.path("f0001.png") + "': not a regular file"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"f0001.png"});
+    EXPECT_TRUE(S_ISFIFO(statOf(dir.path("f0001.png")).st_mode));
 }
 
 // Files a numbered run replaces keep their modes; a link among the names is written through.
@@ -647,35 +729,27 @@ std::vector<std::string> hiddenFolders(const ScratchDir& dir) {
     return found;
 }
 
-// A numbered run killed at each step of its put-in-place in turn (the journal's rename, each
-// kept file's link, each new file's rename, the folder's removal; a preloaded library sends
-// SIGKILL): the next run in the folder, a single picture, first brings every target back to
-// all old or all new, and leaves no hidden folder. Half the targets had files (one through a
-// link), half are new.
-TEST(ExportNumberedKilled, EveryStepOfThePutInPlaceIsRepairedByTheNextRun) {
-    constexpr int kCount = 40;
-    const auto name = [](int place) {
-        char text[16];
-        std::snprintf(text, sizeof text, "f%02d.png", place);
-        return std::string(text);
-    };
-    ScratchDir fresh;
-    ASSERT_EQ(
-        runExport({"--count", std::to_string(kCount), "--size", "8x8", fresh.path("f%02d.png")})
-            .status,
-        0);
-    const auto setUp = [&](const ScratchDir& dir) {
-        for (int place = 0; place < kCount; place += 2)
+/// A numbered run over a folder where every other target holds an older file (one of them
+/// through a link) and the rest are new names; and what the folder may hold afterwards.
+class NumberedOverOldFiles {
+  public:
+    explicit NumberedOverOldFiles(int count) : count_(count) {
+        const RunResult r = runExport(args(fresh_));
+        if (r.status != 0) throw std::runtime_error("no reference run: " + r.err);
+    }
+
+    std::vector<std::string> args(const ScratchDir& dir) const {
+        return {"--count", std::to_string(count_), "--size", "8x8", dir.path("f%02d.png")};
+    }
+    void setUp(const ScratchDir& dir) const {
+        for (int place = 0; place < count_; place += 2)
             writeFile(dir.path(name(place)), "old " + std::to_string(place), 0640);
         writeFile(dir.path("elsewhere"), "old elsewhere", 0600);
-        ASSERT_EQ(symlink("elsewhere", dir.path(name(3)).c_str()), 0);
-    };
-    // The file a target's name ends at.
-    const auto endOf = [&](const ScratchDir& dir, int place) {
-        return place == 3 ? dir.path("elsewhere") : dir.path(name(place));
-    };
-    const auto allOld = [&](const ScratchDir& dir) {
-        for (int place = 0; place < kCount; place++) {
+        if (symlink("elsewhere", dir.path(name(3)).c_str()) != 0)
+            throw std::runtime_error("no link");
+    }
+    bool allOld(const ScratchDir& dir) const {
+        for (int place = 0; place < count_; place++) {
             struct stat s;
             const bool there = stat(endOf(dir, place).c_str(), &s) == 0;
             if (place == 3       ? readFile(endOf(dir, 3)) != "old elsewhere"
@@ -684,40 +758,109 @@ TEST(ExportNumberedKilled, EveryStepOfThePutInPlaceIsRepairedByTheNextRun) {
                 return false;
         }
         return true;
-    };
-    const auto allNew = [&](const ScratchDir& dir) {
-        for (int place = 0; place < kCount; place++)
-            if (readFile(endOf(dir, place)) != readFile(fresh.path(name(place)))) return false;
+    }
+    bool allNew(const ScratchDir& dir) const {
+        for (int place = 0; place < count_; place++)
+            if (readFile(endOf(dir, place)) != readFile(fresh_.path(name(place)))) return false;
         return (statOf(dir.path(name(0))).st_mode & 07777) == 0640 &&
                (statOf(dir.path("elsewhere")).st_mode & 07777) == 0600;
-    };
-    int old = 0, repaired = 0;
-    for (long steps = 0;; steps++) {
-        SCOPED_TRACE("killed after " + std::to_string(steps) + " steps");
-        ASSERT_LT(steps, 1000) << "never finished";
-        ScratchDir dir;
-        setUp(dir);
-        const RunResult killed = runExport(
-            {"--count", std::to_string(kCount), "--size", "8x8", dir.path("f%02d.png")},
-            {"LD_PRELOAD=" ORBITREL_KILL_AT, "ORBITREL_KILL_AFTER=" + std::to_string(steps),
-             "MESA_SHADER_CACHE_DISABLE=true"});
-        if (killed.status == 0) {
-            EXPECT_TRUE(allNew(dir));
-            EXPECT_TRUE(hiddenFolders(dir).empty());
-            break;
-        }
-        ASSERT_EQ(killed.status, -1) << killed.err;
-        ASSERT_EQ(runExport({"--size", "8x8", dir.path("next.png")}).status, 0);
-        EXPECT_EQ(hiddenFolders(dir), std::vector<std::string>{});
-        const bool wasOld = allOld(dir);
-        EXPECT_TRUE(wasOld || allNew(dir));
-        (wasOld ? old : repaired)++;
-        for (const std::string& f : hiddenFolders(dir))
-            std::system(("rm -rf " + dir.path(f)).c_str());
     }
-    // Put back before the run was done, finished after.
-    EXPECT_GT(old, kCount);
-    EXPECT_GE(repaired, 1);
+
+  private:
+    static std::string name(int place) {
+        char text[16];
+        std::snprintf(text, sizeof text, "f%02d.png", place);
+        return text;
+    }
+    // The file a target's name ends at.
+    std::string endOf(const ScratchDir& dir, int place) const {
+        return place == 3 ? dir.path("elsewhere") : dir.path(name(place));
+    }
+
+    int count_;
+    ScratchDir fresh_;
+};
+
+void removeHiddenFolders(const ScratchDir& dir) {
+    for (const std::string& f : hiddenFolders(dir)) std::system(("rm -rf " + dir.path(f)).c_str());
+}
+
+// A numbered run killed at each step of its put-in-place in turn (the journal's rename, each
+// kept file's link or rename, each new file's rename, the folder's removal; a preloaded
+// library sends SIGKILL): the next run in the folder, a single picture, first brings every
+// target back to all old or all new, and leaves no hidden folder. With hard links, and
+// without them, where each kept file is moved instead.
+TEST(ExportNumberedKilled, EveryStepOfThePutInPlaceIsRepairedByTheNextRun) {
+    constexpr int kCount = 24;
+    const NumberedOverOldFiles run(kCount);
+    for (const bool links : {true, false}) {
+        int old = 0, repaired = 0;
+        for (long steps = 0;; steps++) {
+            SCOPED_TRACE(std::string(links ? "links" : "no links") + ", killed after " +
+                         std::to_string(steps) + " steps");
+            ASSERT_LT(steps, 1000) << "never finished";
+            ScratchDir dir;
+            run.setUp(dir);
+            const RunResult killed = runExport(
+                run.args(dir), faults(links, {"ORBITREL_KILL_AFTER=" + std::to_string(steps)}));
+            if (killed.status == 0) {
+                EXPECT_TRUE(run.allNew(dir));
+                EXPECT_TRUE(hiddenFolders(dir).empty());
+                break;
+            }
+            ASSERT_EQ(killed.status, -1) << killed.err;
+            ASSERT_EQ(runExport({"--size", "8x8", dir.path("next.png")}).status, 0);
+            EXPECT_EQ(hiddenFolders(dir), std::vector<std::string>{});
+            const bool wasOld = run.allOld(dir);
+            EXPECT_TRUE(wasOld || run.allNew(dir));
+            (wasOld ? old : repaired)++;
+            removeHiddenFolders(dir);
+        }
+        // Put back before the run was done, finished after.
+        EXPECT_GT(old, kCount);
+        EXPECT_GE(repaired, 1);
+    }
+}
+
+// A step of the put-in-place that fails (EIO from the preloaded library), with hard links
+// and without: the run fails with one line and every target keeps its older file, or, past
+// the last rename, it succeeds with all new ones. Where every later step fails too, the
+// rollback's among them, the files it replaced stay in the hidden folder, never lost, and
+// the next run puts them back.
+TEST(ExportNumberedKilled, FailedStepsLeaveAllOldFiles) {
+    const NumberedOverOldFiles run(10);
+    for (const bool links : {true, false}) {
+        // The steps of a run without faults.
+        ScratchDir clean, counted;
+        run.setUp(clean);
+        ASSERT_EQ(
+            runExport(run.args(clean), faults(links, {"ORBITREL_STEPS_FILE=" + counted.path("n")}))
+                .status,
+            0);
+        const long total = std::atol(readFile(counted.path("n")).c_str());
+        ASSERT_GT(total, 10);
+        for (const int failing : {1, 1000})
+            for (long steps = 0; steps < total; steps++) {
+                SCOPED_TRACE(std::string(links ? "links" : "no links") + ", " +
+                             std::to_string(failing) + " failing after " + std::to_string(steps) +
+                             " steps");
+                ScratchDir dir;
+                run.setUp(dir);
+                const RunResult r =
+                    runExport(run.args(dir),
+                              faults(links, {"ORBITREL_FAIL_AFTER=" + std::to_string(steps),
+                                             "ORBITREL_FAIL_COUNT=" + std::to_string(failing)}));
+                if (r.status != 0) {
+                    EXPECT_EQ(r.status, 1) << r.err;
+                    EXPECT_NE(r.err.find("Input/output error"), std::string::npos) << r.err;
+                }
+                // Whatever the rollback or the folder's removal left, the next run repairs.
+                ASSERT_EQ(runExport({"--size", "8x8", dir.path("next.png")}).status, 0);
+                EXPECT_TRUE(r.status == 0 ? run.allNew(dir) : run.allOld(dir));
+                EXPECT_EQ(hiddenFolders(dir), std::vector<std::string>{});
+                removeHiddenFolders(dir);
+            }
+    }
 }
 
 // SIGINT, SIGTERM or SIGHUP while the writer's thread makes a numbered run's files leaves no
@@ -735,7 +878,8 @@ TEST(ExportNumberedKilled, SignalsWhileWritingLeaveNothing) {
             const auto writing = [&] {
                 struct stat s;
                 for (const std::string& f : hiddenFolders(dir))
-                    if (stat(dir.path(f + "/" + std::to_string(1000 + round * 500)).c_str(), &s) == 0)
+                    if (stat(dir.path(f + "/" + std::to_string(1000 + round * 500)).c_str(), &s) ==
+                        0)
                         return true;
                 return false;
             };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The export tool's command-line parser on the table of cases, without running the tool.
 #include "export/options_cases.h"
+#include "quoted.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,24 @@ TEST(NumberedName, AsPrintfWritesTheNumber) {
         {"%d.png", 100000000, "100000000.png"},
     };
     for (const auto& c : cases) EXPECT_EQ(numberedName(c.pattern, c.number), c.name) << c.pattern;
+}
+
+// Names and values as messages show them: quoted, on one line, a backslash doubled and every
+// control character escaped, anything else as it is.
+TEST(Quoted, OneLineWhateverTheCharacters) {
+    const struct {
+        std::string text, shown;
+    } cases[] = {
+        {"frames/f.png", "'frames/f.png'"},
+        {"a\\b", "'a\\\\b'"},
+        {"a\tb", "'a\\tb'"},
+        {"a\nb", "'a\\nb'"},
+        {std::string("\x01\x1b[31m\x1f\x7f", 8), "'\\x01\\x1b[31m\\x1f\\x7f'"},
+        {std::string("a\0b", 3), "'a\\x00b'"},
+        {"it's \xc3\xa9", "'it's \xc3\xa9'"},
+        {"", "''"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quoted(c.text), c.shown) << c.shown;
 }
 
 // The keys as the tool types them: each key in turn, a count as one call with its number.
