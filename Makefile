@@ -8,7 +8,7 @@ PRESET := dev
 SANITIZERS := build-sanitizers
 THREADS := build-threads
 
-.PHONY: all deps build configure test test-fresh library-builds test-next check-fresh-root sanitizers sanitizer-tests thread-sanitizer-tests bench run screenshot movie package web docs clean
+.PHONY: all deps build configure test test-fresh library-builds test-next check-fresh-root check-debian sanitizers sanitizer-tests thread-sanitizer-tests bench run screenshot movie package web docs clean
 
 all: build
 
@@ -52,6 +52,11 @@ test-next:
 # the machine (it needs root), not by make test, which runs inside such a root.
 check-fresh-root:
 	@tests/fresh-root/check.sh
+
+# The source package (debian/) as Debian's tools take it, in a fresh root: built offline by
+# dpkg-buildpackage, then lintian --pedantic and the autopkgtests.
+check-debian:
+	@scripts/fresh-root.sh tests/debian/check.sh
 
 # clang with ASan and UBSan: the unit and frame tests again, and a bounded fuzz run.
 sanitizers: sanitizer-tests

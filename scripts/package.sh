@@ -1,50 +1,56 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian packages orbitrel, orbitrel-screensaver, libvectormatrix-dev and the shared
-# libraries' packages libvectormatrix0 and librandomizer0 with CPack into OUT_DIR (default
-# dist/): a build for /usr in BUILD_DIR (default build-package/) with Debian's build flags and
-# full hardening, as dpkg-buildflags gives them. Usage: package.sh [BUILD_DIR [OUT_DIR]]
+# Builds the Debian packages of debian/ (orbitrel, orbitrel-screensaver, libvectormatrix0,
+# librandomizer0, libvectormatrix-dev, libvectormatrix-doc) with dpkg-buildpackage, binary
+# only, into OUT_DIR (default dist/), from this checkout as it is, committed or not. The build
+# runs in a copy of the tree in a new folder named with safe characters only, whatever the
+# checkout's path (a space, an `=`, a symlink on the way): dpkg-buildflags maps such a folder
+# out of the debug information, and so out of the build ids, where it would leave a path it
+# cannot quote. BUILD_DIR (default build-package/) keeps the build's log.
+#   package.sh [BUILD_DIR [OUT_DIR]]
 set -euo pipefail
-source=$(cd "$(dirname "$0")/.." && pwd)
+source=$(cd "$(dirname "$0")/.." && pwd -P)
 build=${1:-build-package} out=${2:-dist}
-cd "$source"
 
 fail() {
     echo "package: $*" >&2
     exit 1
 }
+command -v dpkg-buildpackage >/dev/null && command -v dh >/dev/null ||
+    fail "dpkg-buildpackage or debhelper is missing; scripts/install-deps.sh package installs them"
 
-# Every time stamp in the packages (files, archive members, the compressed pages) is the last
-# commit's, so that two builds of one commit give the same bytes.
-if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
-    command -v git >/dev/null ||
-        fail "git is missing, which reads the last commit's time; scripts/install-deps.sh package installs it (or set SOURCE_DATE_EPOCH)"
-    # git's own words say why it cannot: no checkout, a checkout it does not trust, no commit.
-    SOURCE_DATE_EPOCH=$(git -C "$source" log -1 --format=%ct 2>/dev/null) ||
-        fail "git reads no last commit in $source ($(git -C "$source" log -1 2>&1 | head -n 1)); set SOURCE_DATE_EPOCH"
+mkdir -p "$build" "$out"
+log=$(cd "$build" && pwd -P)/build.log
+out=$(cd "$out" && pwd -P)
+version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
+tree=$(mktemp -d /tmp/orbitrel-package.XXXXXX)
+trap 'rm -rf "$tree"' EXIT
+copy=$tree/orbitrel-${version%-*}
+mkdir "$copy"
+# The files git knows and those it would add, as they are in the work tree; without git,
+# every file but the build folders.
+if git -C "$source" rev-parse --git-dir >/dev/null 2>&1; then
+    (cd "$source" && git ls-files -z --cached --others --exclude-standard |
+        while IFS= read -r -d '' file; do [[ -e $file || -L $file ]] && printf '%s\0' "$file"; done |
+        tar --null -T - -cf -) | tar -C "$copy" -xf -
+else
+    tar -C "$source" --exclude='./build*' --exclude=./dist --exclude=./obj-* -cf - . |
+        tar -C "$copy" -xf -
 fi
-export SOURCE_DATE_EPOCH
-# CPack writes the archive members and the control files with the modes the umask gives:
-# Debian's, whatever the caller's, as dpkg-buildpackage does.
+
+# The time stamps are the changelog's (dpkg-buildpackage's SOURCE_DATE_EPOCH) unless the
+# caller gives one: the copied files', which an install keeps, too, whenever the checkout
+# was made. The modes are those of Debian's umask, whatever the caller's.
+epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$source/debian/changelog" -S Timestamp)}
+find "$copy" -exec touch -h -d "@$epoch" {} +
 umask 022
-# Debian's flags map the source folder out of the debug information (and so out of the build
-# ids); the build folder, wherever it is, goes the same way, and the build tree's run paths,
-# which the build ids cover too, are relative to the binaries ($ORIGIN).
-mkdir -p "$build"
-prefix_map="-ffile-prefix-map=$(cd "$build" && pwd)=build"
+echo "package: dpkg-buildpackage -b for $version (log in $log)"
+(cd "$copy" && DEB_BUILD_OPTIONS="noddebs ${DEB_BUILD_OPTIONS:-}" \
+    dpkg-buildpackage -b -us -uc -j"${ORBITREL_PACKAGE_JOBS:-4}") >"$log" 2>&1 ||
+    { tail -n 30 "$log" >&2; fail "dpkg-buildpackage failed; its log is $log"; }
 
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-# The build type None adds no flags of its own to Debian's.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DORBITREL_TESTS=OFF \
-    -DORBITREL_DOCS=ON -DBUILD_SHARED_LIBS=ON -DCMAKE_BUILD_RPATH_USE_ORIGIN=ON \
-    -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS) $prefix_map" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-    -DCMAKE_SHARED_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
-cmake --build "$build" -j 4
-rm -f "$build"/*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
-
-mkdir -p "$out"
-rm -f "$out"/orbitrel_*.deb "$out"/orbitrel-screensaver_*.deb "$out"/libvectormatrix*.deb "$out"/librandomizer*.deb
-cp "$build"/*.deb "$out"/
-for deb in "$out"/*.deb; do echo "wrote $deb"; done
+for package in $(sed -n 's/^Package: //p' "$source/debian/control"); do
+    rm -f "$out/${package}"_*.deb
+done
+cp "$tree"/*.deb "$out"/
+for deb in "$tree"/*.deb; do echo "wrote $out/${deb##*/}"; done

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Checks of the Debian packages, each a CTest test: check.sh CHECK WORK_DIR [ARGS...]
-#   build SOURCE      makes the packages with scripts/package.sh into WORK_DIR/dist (umask 022,
-#                     UTC, C.UTF-8) and unpacks them into the fresh root WORK_DIR/root (the
-#                     other checks' fixture)
-#   reproducible SOURCE  a second checkout of SOURCE, at a path of another depth, built under
-#                     umask 002, a time zone 14 hours east, de_DE.UTF-8 (a decimal comma) and a
-#                     clock nine days on, gives the same bytes in every package
+#   build SOURCE      makes the packages of debian/ with scripts/package.sh into WORK_DIR/dist
+#                     (umask 022, UTC, C.UTF-8) and unpacks them into the fresh root
+#                     WORK_DIR/root (the other checks' fixture)
+#   reproducible SOURCE  a second checkout of SOURCE, at a path of another depth with a space
+#                     and an `=` in it, reached through a symlink, built under umask 002, a
+#                     time zone 14 hours east, de_DE.UTF-8 (a decimal comma) and a clock nine
+#                     days on, gives the same bytes in every package
 #   lintian           no error, warning or pedantic finding from lintian --pedantic
 #   desktop           the desktop entry is valid, and its program and icon are in the package
 #   metainfo          the AppStream metainfo is valid, alone and with the tree it describes
@@ -48,7 +49,7 @@ build)
     )
     mkdir -p "$root"
     for deb in "$work"/dist/*.deb; do dpkg-deb -x "$deb" "$root"; done
-    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$work/build/CMakeCache.txt")
+    version=$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version)
     arch=$(dpkg --print-architecture)
     for name in orbitrel orbitrel-screensaver libvectormatrix-dev libvectormatrix0 librandomizer0; do
         [[ -f $work/dist/${name}_${version}_$arch.deb ]] || fail "no ${name}_${version}_$arch.deb"
@@ -62,7 +63,8 @@ reproducible)
     # The checkout as a clone of its last commit, at the same commit, with the work tree's
     # changes not yet committed copied over it; a source without git history (which then
     # gives SOURCE_DATE_EPOCH) as a copy.
-    clone=$again/a/checkout/one/level/deeper
+    # At a path with a space and an `=`, of another depth, built through a symlink to it.
+    clone=$again/a\ dir=1/checkout/one/level/deeper
     (
         umask 002
         mkdir -p "$clone"
@@ -84,7 +86,9 @@ reproducible)
     (
         umask 002
         export TZ='<+14>-14' LC_ALL=de_DE.UTF-8 NO_FAKE_STAT=1
-        faketime -f +9d "$clone/scripts/package.sh" "$again/build" "$again/dist"
+        ln -s "a dir=1/checkout" "$again/link"
+        faketime -f +9d "$again/link/one/level/deeper/scripts/package.sh" "$again/link/build" \
+            "$again/dist"
     ) >"$again/build.log" 2>&1 || fail "the second build failed: $(cat "$again/build.log")"
     for deb in "$work"/dist/*.deb; do
         second=$again/dist/$(basename "$deb")

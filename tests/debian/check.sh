@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The source package as Debian's tools take it, in a root of its own (it installs packages):
+# `make check-debian` runs it in a fresh root (scripts/fresh-root.sh tests/debian/check.sh).
+# The build dependencies from debian/control (apt-get build-dep), the source tarball as git
+# archive makes it, then dpkg-buildpackage -us -uc with the network cut off (unshare -n),
+# lintian --pedantic on the result with no error, warning or pedantic tag, and the
+# autopkgtests of debian/tests against the packages just built.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+source=$PWD
+fail() {
+    echo "check-debian: $*" >&2
+    exit 1
+}
+[[ $(id -u) -eq 0 ]] || fail "needs root, in a root of its own: scripts/fresh-root.sh $0"
+
+export DEBIAN_FRONTEND=noninteractive
+apt=(apt-get -o DPkg::Lock::Timeout=600 -y -qq --no-install-recommends)
+"${apt[@]}" update
+"${apt[@]}" install dpkg-dev lintian autopkgtest git xz-utils >/dev/null
+"${apt[@]}" build-dep ./ >/dev/null
+
+version=$(dpkg-parsechangelog -S Version)
+upstream=${version%-*}
+work=$(mktemp -d)
+# The upstream tarball holds no debian/, which comes with the Debian revision.
+git -C "$source" archive --format=tar --prefix="orbitrel-$upstream/" HEAD ':(exclude)debian' |
+    xz -9 >"$work/orbitrel_$upstream.orig.tar.xz"
+tar -C "$work" -xf "$work/orbitrel_$upstream.orig.tar.xz"
+cp -r debian "$work/orbitrel-$upstream/"
+cd "$work/orbitrel-$upstream"
+
+start=$SECONDS
+unshare -n dpkg-buildpackage -us -uc -j8 >"$work/build.log" 2>&1 ||
+    { tail -n 40 "$work/build.log" >&2; fail "dpkg-buildpackage failed (offline)"; }
+echo "check-debian: dpkg-buildpackage -us -uc, offline: $((SECONDS - start)) s"
+changes=$work/orbitrel_${version}_$(dpkg --print-architecture).changes
+[[ -f $changes ]] || fail "no $changes"
+ls "$work"
+
+echo "check-debian: lintian --pedantic"
+lintian --pedantic -I --fail-on error,warning,pedantic "$changes" ||
+    fail "lintian reports the tags above"
+
+echo "check-debian: autopkgtest"
+autopkgtest "$changes" -- null || fail "autopkgtest failed"
+echo "check-debian: all passed"
