@@ -218,7 +218,7 @@ stage "orbitrel-export against its floors: every movie format at three sizes, We
 logged python3 "$root/scripts/bench_export.py" "$build" "$out"
 
 # orbitrel-saver on servers of its own; its table goes to $out/saver.md.
-stage "orbitrel-saver on the root window at 640x480 and 1920x1080: frames a second, processor, end"
+stage "orbitrel-saver beside gears at 640x480, 1280x720 and 1920x1080: frames a second, processor, end"
 logged python3 "$root/scripts/bench_saver.py" "$build" "$out"
 
 stage "writing $output after $(($(date +%s) - started)) s"

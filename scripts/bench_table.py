@@ -324,12 +324,22 @@ def saver_section(results, out):
         out(line)
     out("")
     missed = []
+
+    def milliseconds(cell):
+        return float("inf") if not cell.endswith(" ms") else float(cell[:-3])
+
     for line in lines:
+        # Size, program, frames a second, processor, highest, end, slowest, slowest stopped.
         cells = [c.strip() for c in line.strip("|").split("|")]
-        if len(cells) == 6 and cells[0] == "640x480" and float(cells[2].rstrip(" %")) >= 50:
-            missed.append(f"orbitrel-saver at 640x480: {cells[2]} of a processor, not below 50 %.")
-        if len(cells) == 6 and cells[0][0].isdigit() and float(cells[5].rstrip(" ms")) > 100:
-            missed.append(f"orbitrel-saver at {cells[0]}: ended {cells[5]} after SIGTERM.")
+        if len(cells) != 8 or cells[1] != "orbitrel-saver" or not cells[0][0].isdigit():
+            continue
+        if cells[2] != "50.0":
+            missed.append(f"orbitrel-saver at {cells[0]}: {cells[2]} frames a second, not 50.0.")
+        if cells[0] == "640x480" and float(cells[3].rstrip(" %")) >= 50:
+            missed.append(f"orbitrel-saver at 640x480: {cells[3]} of a processor, not below 50 %.")
+        for cell, when in ((cells[6], ""), (cells[7], " with the server stopped")):
+            if milliseconds(cell) > 100:
+                missed.append(f"orbitrel-saver at {cells[0]}: ended {cell} after SIGTERM{when}.")
     return missed
 
 

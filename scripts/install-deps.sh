@@ -17,7 +17,9 @@ group_run=(cmake make g++ pkg-config x11-utils
 group_export=("${group_run[@]}" libgl2ps-dev libpng-dev libgif-dev libwebp-dev ffmpeg
   libegl-dev libopengl-dev libegl-mesa0)
 group_web=(cmake make emscripten python3)
+# xscreensaver-gl: gears, the peer of orbitrel-saver's benchmark.
 group_bench=("${group_export[@]}" xvfb clang libbenchmark-dev libglm-dev libeigen3-dev valgrind python3
+  xscreensaver-gl
   "${group_web[@]}" chromium)
 group_docs=(cmake make doxygen)
 # The library's builds (tests/consumer/builds.sh) with the compilers of the suite it runs on: CI

@@ -213,6 +213,12 @@ screensaver)
     silent xmllint --noout "$config"
     [[ $(xmllint --xpath 'string(/screensaver/@name)' "$config") == orbitrel-saver ]] ||
         fail "$config does not name orbitrel-saver"
+    [[ $(xmllint --xpath 'string(/screensaver/@gl)' "$config") == yes ]] ||
+        fail "$config lacks gl=\"yes\""
+    # The programs line that lists it as "Orbitrel", to copy from the package.
+    readme=$root/usr/share/doc/orbitrel-screensaver/README.Debian
+    grep -qxF '  GL: "Orbitrel" orbitrel-saver -root \n\' "$readme" ||
+        fail "$readme: no programs line naming it Orbitrel"
     entry=$root/usr/share/applications/screensavers/orbitrel-saver.desktop
     # The reserved category Screensaver is no main category: desktop-file-validate's hint on
     # it is the one line allowed.

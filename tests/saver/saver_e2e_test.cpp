@@ -218,7 +218,7 @@ class SaverTopView : public ::testing::TestWithParam<TopView> {};
 // touches the window's edge.
 TEST_P(SaverTopView, KeepsTheFiguresProportions) {
     const TopView& v = GetParam();
-    XServer server(1280, 1024);
+    XServer server(std::max(1280, v.width + 60), std::max(1024, v.height + 40));
     TestWindow window(server.display(), v.width, v.height);
     Saver saver(server, {"-window-id", window.hex(), "-view", "2", "-seed", "3", "-cycle", "0",
                          "-delay", "60000000"});
@@ -252,7 +252,7 @@ TEST_P(SaverTopView, KeepsTheFiguresProportions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SaverTopView,
-                         ::testing::Values(TopView{"1920x1080 halved", 960, 540},
+                         ::testing::Values(TopView{"1920x1080", 1920, 1080},
                                            TopView{"portrait", 540, 960}, TopView{"4:3", 640, 480},
                                            TopView{"settings preview", 300, 210}),
                          [](const auto& info) { return caseName(info.param.what); });
