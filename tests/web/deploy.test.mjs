@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A new build reaches a returning visitor whole. A month-old site, served as the README serves
+// The site as a host publishes it. A new build reaches a returning visitor whole. A month-old site, served as the README serves
 // it (python3 -m http.server: Last-Modified and no Cache-Control, so a browser takes its files as
 // fresh for days), is visited; a second build is copied over it; the first and second reloads
 // and a new tab run the second build's page, scripts and WebAssembly, none of the first's, at
@@ -11,6 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 import * as web from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -170,3 +171,17 @@ for (const subpath of ['', 'apps/orbitrel/']) {
     }
   });
 }
+
+test('beside each file of the site are its .gz and .br, of the same bytes', () => {
+  const site = process.env.ORBITREL_WEB_DIR;
+  const files = fs.readdirSync(site).filter((file) => !/\.(gz|br)$/.test(file));
+  assert.ok(files.includes('orbitrel.wasm') && files.includes('index.html'), `${files}`);
+  for (const file of files) {
+    const bytes = fs.readFileSync(path.join(site, file));
+    const gz = fs.readFileSync(path.join(site, `${file}.gz`));
+    const br = fs.readFileSync(path.join(site, `${file}.br`));
+    assert.ok(zlib.gunzipSync(gz).equals(bytes), `${file}.gz`);
+    assert.ok(zlib.brotliDecompressSync(br).equals(bytes), `${file}.br`);
+    assert.ok(gz.length < bytes.length && br.length < bytes.length, `${file} compressed`);
+  }
+});
