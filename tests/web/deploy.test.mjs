@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The site as a host publishes it. A new build reaches a returning visitor whole. A month-old site, served as the README serves
-// it (python3 -m http.server: Last-Modified and no Cache-Control, so a browser takes its files as
-// fresh for days), is visited; a second build is copied over it; the first and second reloads
-// and a new tab run the second build's page, scripts and WebAssembly, none of the first's, at
-// the root and under a subpath.
+// The site as a host publishes it. A new build reaches a returning visitor whole: a month-old
+// site, served as the README serves it (python3 -m http.server: Last-Modified and no
+// Cache-Control, so a browser takes its files as fresh for days), is visited; a second build is
+// copied over it; the first and second reloads and a new tab run the second build's page,
+// scripts and WebAssembly, none of the first's, at the root and under a subpath. A deploy half
+// done is not kept for a visit offline, and each file has its .gz and .br beside it.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -190,7 +191,8 @@ function updateWorker(handle) {
   });
 }
 
-test('a deploy half done is not kept: the build before stays whole for a visit offline', async () => {
+test('a deploy half done is not kept: the build before stays whole for a visit offline',
+     async () => {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'orbitrel-deploy-'));
   let server = null;
   let browser = null;
@@ -207,7 +209,8 @@ test('a deploy half done is not kept: the build before stays whole for a visit o
     // The second build's files, but for bridge.js, which is still the first's.
     deploy(secondSite, served, Date.now() / 1000);
     fs.copyFileSync(path.join(firstSite, 'bridge.js'), path.join(served, 'bridge.js'));
-    assert.deepEqual(await updateWorker(page), { state: 'redundant', caches: [`orbitrel-${first}`] });
+    assert.deepEqual(await updateWorker(page),
+                     { state: 'redundant', caches: [`orbitrel-${first}`] });
 
     // Offline, the page is the first build's, whole.
     await server.stop();
