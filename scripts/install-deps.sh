@@ -16,7 +16,7 @@ group_run=(cmake make g++ pkg-config x11-utils
 # Xvfb for the viewer.
 group_export=("${group_run[@]}" libgl2ps-dev libpng-dev libgif-dev libwebp-dev ffmpeg
   libegl-dev libopengl-dev libegl-mesa0)
-group_web=(cmake make emscripten python3)
+group_web=(cmake make emscripten python3 gzip brotli)
 # xscreensaver-gl: gears, the peer of orbitrel-saver's benchmark.
 group_bench=("${group_export[@]}" xvfb clang libbenchmark-dev libglm-dev libeigen3-dev valgrind python3
   xscreensaver-gl

@@ -38,6 +38,7 @@ var orbitrelViewer = (function () {
     var inPage = false;
     var size = null;      // the last size sent, which a viewer started anew needs again
     var edited = {};      // the frequency inputs the visitor changed since a figure was asked for
+    var computing = false;  // the viewer adds up the address's frames and takes no keys
 
     function post(message, transfer) {
       worker.postMessage(message, transfer || []);
@@ -67,6 +68,7 @@ var orbitrelViewer = (function () {
       }
       address = parsed;
       generation++;
+      computing = false;
       var notes = document.getElementById('address-notes');
       if (notes) notes.textContent = parsed.notes.join('\n');
       // A visitor who asks for less motion gets the figure paused at its first frame.
@@ -110,6 +112,7 @@ var orbitrelViewer = (function () {
     // and frames that lead from them to this frame. keep: the address becomes the picture's too.
     function showFigure(figure, keep) {
       if (figure.generation !== generation) return;
+      computing = false;
       var values = address.values;
       var words = {};
       if (figure.wordsFreq) words.freq = figure.wordsFreq.join(',');
@@ -154,7 +157,10 @@ var orbitrelViewer = (function () {
       }
       if (m.title !== undefined) document.title = m.title;
       if (m.note !== undefined) document.getElementById('note').textContent = m.note;
-      if (m.progress && m.progress.generation === generation) showProgress(m.progress);
+      if (m.progress && m.progress.generation === generation) {
+        computing = true;
+        showProgress(m.progress);
+      }
       if (m.figure) {
         showFigure(m.figure, m.keep);
         if (m.keep) keeping.splice(0).forEach(function (then) { if (then) then(); });
@@ -175,7 +181,7 @@ var orbitrelViewer = (function () {
 
     // A key for the viewer. An a pauses or resumes, which the page shows at once.
     function key(code) {
-      if (!ready) return;
+      if (!ready || computing) return;
       post({key: code});
       if (code === 114 && !stopped) forgetTyped();  // r: new frequencies
       if (code === 97 && !stopped) {

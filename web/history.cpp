@@ -8,6 +8,7 @@
 
 #include "figure.h"
 #include "keyboard.h"
+#include "state.h"
 #include "window.h"
 
 #include <GL/gl.h>
@@ -41,22 +42,23 @@ std::string typedZoom;
 std::vector<double> typedZoomBefore;  // the zoom before each of typedZoom
 std::string zoomWords;
 
-// The time step of the present frequencies, with timeStep left as it was.
+// The time step of the present frequencies, with the viewer left as it was.
 double presentStep() {
-    const double kept = timeStep;
+    const ViewerState kept = ViewerState::capture();
     updateTimeStep();
     const double step = timeStep;
-    timeStep = kept;
+    kept.restore();
     return step;
 }
 
-// The zoom that these keys give from 1, by the keyboard's own arithmetic.
+// The zoom that these keys give from 1, by the keyboard's own arithmetic, with the viewer left
+// as it was.
 double zoomAfter(const std::string& keys) {
-    const double kept = zoom;
+    const ViewerState kept = ViewerState::capture();
     zoom = 1.0;
     for (const char key : keys) keyboard(static_cast<unsigned char>(key), 0, 0);
     const double reached = zoom;
-    zoom = kept;
+    kept.restore();
     setProjection(zoom);
     return reached;
 }
@@ -70,14 +72,14 @@ std::array<GLfloat, 16> projection(double zoomFactor) {
 
 // Two zooms draw the same pictures where both views' matrices have the same bits.
 bool sameProjections(double a, double b) {
-    const bool view = perspectiveView;
+    const ViewerState kept = ViewerState::capture();
     bool same = true;
     for (const bool perspective : {true, false}) {
         perspectiveView = perspective;
         const std::array<GLfloat, 16> ma = projection(a), mb = projection(b);
         same = same && std::memcmp(ma.data(), mb.data(), sizeof ma) == 0;
     }
-    perspectiveView = view;
+    kept.restore();
     setProjection(zoom);
     return same;
 }
@@ -101,6 +103,14 @@ void zoomKey(unsigned char key) {
                     : typedZoom;
 }
 
+// Frames drawn with the present step: the last run's, unless an r came after it.
+void addFrames(std::vector<Step>& steps, uint64_t frames) {
+    if (!steps.empty() && !steps.back().newFrequencies)
+        steps.back().frames += frames;
+    else
+        steps.push_back({false, frames, presentStep(), 0, {0, 0, 0}});
+}
+
 // N frames as a count (N), or as spaces where they are as short.
 void appendFrames(std::string& keys, uint64_t frames) {
     for (; frames > kMostFrames; frames -= kMostFrames)
@@ -121,11 +131,7 @@ void historyClear() {
 }
 
 void historyFrames(uint64_t frames) {
-    if (frames == 0) return;
-    if (!steps.empty() && !steps.back().newFrequencies)
-        steps.back().frames += frames;
-    else
-        steps.push_back({false, frames, presentStep(), 0, {0, 0, 0}});
+    if (frames > 0) addFrames(steps, frames);
 }
 
 void historyKey(unsigned char key) {
@@ -142,34 +148,21 @@ bool historyTryKey(unsigned char key, bool frameShown) {
     const std::vector<Step> keptSteps = steps;
     const std::string keptTyped = typedZoom, keptWords = zoomWords;
     const std::vector<double> keptBefore = typedZoomBefore;
-    const double keptZoom = zoom, keptFreq[3] = {freqX, freqY, freqZ};
-    const bool keptView = perspectiveView, keptAnimating = animating;
-    const cRandomizer keptRandomizer = randomizer;
+    const ViewerState kept = ViewerState::capture();
     historyKey(key);
     if (historyFits(frameShown, 1)) return true;
     steps = keptSteps;
     typedZoom = keptTyped;
     zoomWords = keptWords;
     typedZoomBefore = keptBefore;
-    zoom = keptZoom;
-    freqX = keptFreq[0];
-    freqY = keptFreq[1];
-    freqZ = keptFreq[2];
-    perspectiveView = keptView;
-    animating = keptAnimating;
-    randomizer = keptRandomizer;
+    kept.restore();
     setProjection(zoom);
     return false;
 }
 
 LinkWords historyWords(bool frameShown, uint64_t moreFrames) {
     std::vector<Step> all = steps;
-    if (moreFrames > 0) {
-        if (!all.empty() && !all.back().newFrequencies)
-            all.back().frames += moreFrames;
-        else
-            all.push_back({false, moreFrames, presentStep(), 0, {0, 0, 0}});
-    }
+    if (moreFrames > 0) addFrames(all, moreFrames);
     // The frame on the canvas was drawn before its own step was added, and the tool writes the
     // frame after the ones it moves on: that frame is not among them.
     if (frameShown || moreFrames > 0)

@@ -212,7 +212,7 @@ void webKeyboard(unsigned char key, int, int) {
 // The address's frames before the one shown, far ones above all (a (100000000) in its keys costs
 // tens of milliseconds), are added up a slice at a time between the page's messages: the page
 // shows how far they are, and a new address or Start again ends them at once. Until they are
-// done the canvas keeps its picture and the page its words for it, and keys wait.
+// done the canvas keeps its picture and the page its words for it, and keys are not taken.
 struct CatchUp {
     bool active = false;
     std::string keys;        // the address's keys

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Writes the site into SITE from the page's files in SOURCE and the viewer's orbitrel.js and
-# orbitrel.wasm already in SITE: cmake -DSOURCE=web -DSITE=build-web -P web/site.cmake
+# orbitrel.wasm already in SITE: cmake -DSOURCE=web -DSITE=build-web [-DGZIP=gzip]
+# [-DBROTLI=brotli] -P web/site.cmake
 #
 # Every file but index.html, the icon, the manifest and the service worker is asked for as
 # NAME?v=BUILD, where BUILD is a digest of the whole site, so that a new build has new addresses
@@ -66,3 +67,14 @@ file(READ ${SOURCE}/service-worker.js text)
 string(REPLACE "@ORBITREL_BUILD@" ${build} text "${text}")
 string(REPLACE "  // @ORBITREL_FILES@\n" "${hashes}" text "${text}")
 write_if_changed(${SITE}/service-worker.js "${text}")
+
+# Each file compressed beside it, for a host that serves NAME.gz or NAME.br where the browser
+# takes them (GZIP and BROTLI name the programs; either may be left out).
+foreach(file ${pages} ${built} inpage.js service-worker.js)
+    if(GZIP)
+        execute_process(COMMAND ${GZIP} -9 -n -k -f ${SITE}/${file} COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+    if(BROTLI)
+        execute_process(COMMAND ${BROTLI} -q 11 -k -f ${SITE}/${file} COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+endforeach()

@@ -157,6 +157,10 @@
   }
   // On the canvas, and on the one that takes its place where the viewer moves to the page's thread.
   function listen(element) {
+    // A tap (or a click) pauses and resumes, as a does; a drag or a pinch is no tap.
+    element.addEventListener('click', function () {
+      if (!pause.disabled) Module.viewerKey('a');
+    });
     element.addEventListener('wheel', function (event) {
       event.preventDefault();
       var pixels = event.deltaY * (event.deltaMode === 1 ? 33 : event.deltaMode === 2 ? 400

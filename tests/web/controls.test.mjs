@@ -159,17 +159,18 @@ test('Share where the browser offers a share sheet, Copy link otherwise; each co
   const page = await web.openPaused(s, 5, '&seed=2');
   assert.equal(await page.page.$eval('#copy-link', (b) => b.textContent), 'Copy link');
   const sizes = await page.page.$$eval(
-    '#controls button:not([hidden]), #address button, #frequencies input',
+    '#controls button:not([hidden]), #address button, #frequencies input, #link',
     (list) => list.map((e) => {
       const box = e.getBoundingClientRect();
-      return { name: e.labels?.[0]?.textContent.trim() || e.textContent.trim(), width: box.width,
-               height: box.height };
+      return { name: e.labels?.[0]?.textContent.trim() || e.getAttribute('aria-label') ||
+                     e.textContent.trim(),
+               width: box.width, height: box.height };
     }));
   for (const { name, width, height } of sizes) {
     assert.ok(name !== '', 'every control has a name');
     assert.ok(width >= 44 && height >= 44, `${name}: ${width} by ${height}`);
   }
-  for (const name of ['Start again', 'Draw these', 'x', 'y', 'z'])
+  for (const name of ['Start again', 'Draw these', 'x', 'y', 'z', 'Link to this figure'])
     assert.ok(sizes.some((e) => e.name === name), `${name} is there`);
   if (!web.FIREFOX) {
     assert.ok(sizes.some((e) => e.name === 'Full screen'), 'Full screen is offered');

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// A new build reaches a returning visitor whole. A month-old site, served as the README serves
-// it (python3 -m http.server: Last-Modified and no Cache-Control, so a browser takes its files as
-// fresh for days), is visited; a second build is copied over it; the first and second reloads
-// and a new tab run the second build's page, scripts and WebAssembly, none of the first's, at
-// the root and under a subpath.
+// The site as a host publishes it. A new build reaches a returning visitor whole: a month-old
+// site, served as the README serves it (python3 -m http.server: Last-Modified and no
+// Cache-Control, so a browser takes its files as fresh for days), is visited; a second build is
+// copied over it; the first and second reloads and a new tab run the second build's page,
+// scripts and WebAssembly, none of the first's, at the root and under a subpath. A deploy half
+// done is not kept for a visit offline, and each file has its .gz and .br beside it.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -11,6 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 import * as web from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -170,3 +172,72 @@ for (const subpath of ['', 'apps/orbitrel/']) {
     }
   });
 }
+
+// Asks the page's registration for the newest worker, and waits until one has taken over or
+// failed to install: the worker's state and the builds kept.
+function updateWorker(handle) {
+  return handle.page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    await registration.update().catch(() => {});
+    const worker = registration.installing || registration.waiting;
+    if (worker) {
+      await new Promise((resolve) => {
+        const done = () => ['activated', 'redundant'].includes(worker.state) && resolve();
+        worker.addEventListener('statechange', done);
+        done();
+      });
+    }
+    return { state: worker ? worker.state : 'none', caches: (await caches.keys()).sort() };
+  });
+}
+
+test('a deploy half done is not kept: the build before stays whole for a visit offline',
+     async () => {
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'orbitrel-deploy-'));
+  let server = null;
+  let browser = null;
+  try {
+    const firstSite = process.env.ORBITREL_WEB_DIR;
+    const secondSite = await secondBuild(work);
+    const first = buildOf(firstSite), second = buildOf(secondSite);
+    const served = path.join(work, 'served');
+    deploy(firstSite, served, Date.now() / 1000 - MONTH);
+    server = await pythonServer(served);
+    browser = await web.launchBrowser();
+    const page = await web.openPage(browser.browser, server.url, LINK, { serviceWorker: true });
+    await settledUnderWorker(page);
+    // The second build's files, but for bridge.js, which is still the first's.
+    deploy(secondSite, served, Date.now() / 1000);
+    fs.copyFileSync(path.join(firstSite, 'bridge.js'), path.join(served, 'bridge.js'));
+    assert.deepEqual(await updateWorker(page),
+                     { state: 'redundant', caches: [`orbitrel-${first}`] });
+
+    // Offline, the page is the first build's, whole.
+    await server.stop();
+    server = null;
+    await page.page.setOfflineMode(true);
+    await page.page.reload({ waitUntil: 'load' });
+    await settledUnderWorker(page);
+    assert.deepEqual(await running(page), { heading: 'Orbitrel', ui: 'first', bridge: 'first',
+                                            builds: [first], worker: true });
+    assert.notEqual(first, second);
+  } finally {
+    await browser?.close();
+    await server?.stop();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+});
+
+test('beside each file of the site are its .gz and .br, of the same bytes', () => {
+  const site = process.env.ORBITREL_WEB_DIR;
+  const files = fs.readdirSync(site).filter((file) => !/\.(gz|br)$/.test(file));
+  assert.ok(files.includes('orbitrel.wasm') && files.includes('index.html'), `${files}`);
+  for (const file of files) {
+    const bytes = fs.readFileSync(path.join(site, file));
+    const gz = fs.readFileSync(path.join(site, `${file}.gz`));
+    const br = fs.readFileSync(path.join(site, `${file}.br`));
+    assert.ok(zlib.gunzipSync(gz).equals(bytes), `${file}.gz`);
+    assert.ok(zlib.brotliDecompressSync(br).equals(bytes), `${file}.br`);
+    assert.ok(gz.length < bytes.length && br.length < bytes.length, `${file} compressed`);
+  }
+});

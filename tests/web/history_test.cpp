@@ -6,6 +6,7 @@
 #include "history.h"
 #include "figure.h"
 #include "keyboard.h"
+#include "state.h"
 #include "support/glrecorder.h"
 #include "window.h"
 
@@ -13,7 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <vector>
 
 // The projection as the page's layer would hold it, in floats: the last projection call's
@@ -175,6 +181,45 @@ TEST(HistoryTest, MayGrowWhereMoreFramesLengthenTheKeys) {
                     EXPECT_TRUE(!grows || historyMayGrow(frameShown, more))
                         << frames << " frames, " << more << " more, frame shown " << frameShown;
                 }
+}
+
+// The history tries keys and puts the viewer back through ViewerState: a global added to the
+// viewer's headers and left out of it would be missed with no error.
+TEST(ViewerStateTest, KeepsEveryGlobalOfTheViewersHeaders) {
+    std::set<std::string> declared;
+    const std::regex declaration(R"(^extern\s+(?!"C"|const\b)[\w:<>]+\s+([^;]+);)");
+    for (const auto& entry : std::filesystem::directory_iterator(ORBITREL_VIEWER_DIR)) {
+        if (entry.path().extension() != ".h") continue;
+        std::ifstream file(entry.path());
+        for (std::string line; std::getline(file, line);) {
+            std::smatch match;
+            if (!std::regex_search(line, match, declaration)) continue;
+            std::stringstream names(match[1].str());
+            for (std::string name; std::getline(names, name, ',');)
+                declared.insert(std::regex_replace(name, std::regex(R"(^\s+|\s+$)"), ""));
+        }
+    }
+    const std::set<std::string> kept(kViewerStateNames, kViewerStateNames + kViewerStateCount);
+    EXPECT_GE(declared.size(), 20u) << "the headers' globals were not found";
+    EXPECT_EQ(kept, declared);
+}
+
+TEST(ViewerStateTest, RestorePutsBackWhatAKeyChanged) {
+    const double defaults[3] = {5, 3, 7};
+    start(defaults, 11);
+    figureTime = 12.5;
+    const ViewerState before = ViewerState::capture();
+    for (const char key : std::string("r2zzr")) keyboard(static_cast<unsigned char>(key), 0, 0);
+    figureTime = 99;
+    before.restore();
+    const ViewerState after = ViewerState::capture();
+    EXPECT_EQ(std::memcmp(&after.figureTime, &before.figureTime, sizeof(double)), 0);
+    EXPECT_EQ(after.freqX, 5);
+    EXPECT_EQ(after.freqZ, 7);
+    EXPECT_EQ(after.zoom, 1.0);
+    EXPECT_TRUE(after.perspectiveView);
+    EXPECT_EQ(after.randomizer.state, before.randomizer.state);
+    EXPECT_EQ(after.timeStep, before.timeStep);
 }
 
 }  // namespace

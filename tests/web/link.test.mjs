@@ -158,7 +158,8 @@ function watchNotes(page) {
   return page.page.evaluate(() => {
     window.__notes = [];
     new MutationObserver(() => window.__notes.push(document.getElementById('note').textContent))
-      .observe(document.getElementById('note'), { childList: true, characterData: true, subtree: true });
+      .observe(document.getElementById('note'),
+               { childList: true, characterData: true, subtree: true });
   });
 }
 
@@ -177,7 +178,8 @@ async function progressMovesOn(page) {
   return first;
 }
 
-test('a link of far frames says how far they are, and a new address ends them at once', async () => {
+test('a link of far frames says how far they are, and a new address ends them at once',
+     async () => {
   const page = await s.open(FAR);
   await progressMovesOn(page);
   // In the place of "Loading" too, and nothing drawn meanwhile.
@@ -193,8 +195,9 @@ test('a link of far frames says how far they are, and a new address ends them at
   const shown = await page.pixels();
   web.assertLooksLike(shown, await web.nativeExport({ seed: 5, keys: '2', frames: 7 }),
                       'the address after the far one');
-  assert.deepEqual((await page.page.evaluate(() => window.__notes)).filter((t) => FAR_PROGRESS.test(t)),
-                   [], 'the far frames ended with the edit');
+  const notes = await page.page.evaluate(() => window.__notes);
+  assert.deepEqual(notes.filter((t) => FAR_PROGRESS.test(t)), [],
+                   'the far frames ended with the edit');
 
   // With a figure on the canvas, the far link leaves it and its words there while it counts.
   const link = await page.page.$eval('#link', (e) => e.value);
@@ -203,7 +206,8 @@ test('a link of far frames says how far they are, and a new address ends them at
   await progressMovesOn(page);
   assert.match(await page.note(), /the picture and the words below are the figure before/);
   assert.equal(await page.page.$eval('#link', (e) => e.value), link);
-  assert.match(await page.page.$eval('#command', (e) => e.textContent), /--seed 5 --keys 2 --frames 7 /);
+  assert.match(await page.page.$eval('#command', (e) => e.textContent),
+               /--seed 5 --keys 2 --frames 7 /);
   assert.equal(await page.frames(), frames, 'nothing drawn while it counts');
   assert.ok(web.identical(await page.pixels(), shown), 'the figure before stays on the canvas');
   // Copy link meanwhile copies the address being counted and leaves it in the bar: the figure

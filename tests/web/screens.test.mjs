@@ -157,6 +157,14 @@ test('on a phone, each button does what its key does', async () => {
   const paused = await page.frames();
   await page.pageTimePasses(200);
   assert.equal(await page.frames(), paused, 'no frame is drawn while paused');
+  // A tap on the canvas does what a does.
+  const { x, y } = await canvasMiddle(page);
+  await page.page.touchscreen.tap(x, y);
+  await page.waitForFrames(paused + 3);
+  assert.match(await label(), /^Pause/);
+  await page.page.touchscreen.tap(x, y);
+  await page.waitForPause();
+  assert.match(await label(), /^Resume/);
   assert.deepEqual(await web.problemsOf(page), []);
   await page.page.close();
 });
@@ -169,10 +177,9 @@ async function canvasMiddle(page) {
 test('taps, drags, the wheel and pinches on a phone log nothing; wheel and pinch zoom as z does',
      async () => {
   const touched = await pictures([
-    // Touches draw nothing, and the frame after them is the next one.
+    // A drag draws nothing, and the frame after it is the next one.
     async (page) => {
       const { x, y } = await canvasMiddle(page);
-      await page.page.touchscreen.tap(x, y);
       await page.page.touchscreen.touchStart(x, y);
       await page.page.touchscreen.touchMove(x + 40, y + 30);
       await page.page.touchscreen.touchEnd();

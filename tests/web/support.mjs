@@ -383,10 +383,13 @@ export async function openPage(browser, url, hash = '', options = {}) {
         (want) => Number(/\d+/.exec(document.getElementById('frame-number').textContent)?.[0]) >= want,
         { timeout }, n);
     },
-    // Until the page says it paused.
+    // Until the page says it paused and shows the canvas: the worker's note comes in a message
+    // before the one that says its first frame is there.
     async waitForPause(timeout = 30000) {
-      await page.waitForFunction(() => /^Paused/.test(document.getElementById('note').textContent),
-                                 { timeout });
+      await page.waitForFunction(
+        () => /^Paused/.test(document.getElementById('note').textContent) &&
+              document.getElementById('stage').className === 'running',
+        { timeout });
     },
     // Until the page's own clock has gone on by ms: for checks that nothing happens meanwhile.
     async pageTimePasses(ms) {
