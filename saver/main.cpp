@@ -49,9 +49,8 @@ int64_t nanoseconds(clockid_t clock) {
 void project(int width, int height) {
     reshape(width, height);
     if (perspectiveView || height <= 0) return;
-    // The marker's wire sphere has 1.1 times its radius; a little more keeps its outline in.
-    const OrthoPlanes p =
-        topViewPlanes(double(width) / height, boxHalfX, boxHalfY, boxHalfZ, 1.25 * markerRadius);
+    const OrthoPlanes p = topViewPlanes(double(width) / height, boxHalfX, boxHalfY, boxHalfZ,
+                                        topViewReach(markerRadius, ribbonWidth, ribbonThickness));
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(p.left, p.right, p.bottom, p.top, p.near, p.far);

@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "top_view.h"
 
+#include <algorithm>
+
+double topViewReach(double markerRadius, double ribbonWidth, double ribbonThickness) {
+    return 1.05 * std::max(1.1 * markerRadius, ribbonWidth + ribbonThickness);
+}
+
 OrthoPlanes topViewPlanes(double aspectRatio, double halfX, double halfY, double halfZ,
                           double reach) {
     double x = halfX + reach, y = halfY + reach;

@@ -5,6 +5,7 @@
 
 #include "export/export_support.h"
 #include "fps_text.h"
+#include "top_view.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -214,13 +215,14 @@ void PrintTo(const TopView& c, std::ostream* os) {
 class SaverTopView : public ::testing::TestWithParam<TopView> {};
 
 // From above, on a window of any shape, the box is a 4:3 rectangle in the middle, filling the
-// height (or on a narrow window the width) less the marker's reach, and nothing of the figure
-// touches the window's edge.
+// height (or on a narrow window the width) less the figure's reach out of it, and nothing of
+// the figure touches the window's edge. Seed 10's first frame has a ribbon's corner further out
+// of the box than the marker reaches, where the curve turns sharply.
 TEST_P(SaverTopView, KeepsTheFiguresProportions) {
     const TopView& v = GetParam();
     XServer server(std::max(1280, v.width + 60), std::max(1024, v.height + 40));
     TestWindow window(server.display(), v.width, v.height);
-    Saver saver(server, {"-window-id", window.hex(), "-view", "2", "-seed", "3", "-cycle", "0",
+    Saver saver(server, {"-window-id", window.hex(), "-view", "2", "-seed", "10", "-cycle", "0",
                          "-delay", "60000000"});
     ASSERT_TRUE(saver.frames.waitBeyond(0));
     const Image shot = figureOn(server.display(), window.id);
@@ -243,11 +245,13 @@ TEST_P(SaverTopView, KeepsTheFiguresProportions) {
     EXPECT_NEAR(w / h, 4.0 / 3, 3 / h) << v.what << ": " << w << "x" << h;
     EXPECT_NEAR(left + right, shot.width - 1, 2) << v.what;
     EXPECT_NEAR(top + bottom, shot.height - 1, 2) << v.what;
-    const bool wide = double(v.width) / v.height > 4.5 / 3.5;
+    // The viewer's box of 4 by 3 and its figure's reach out of the box.
+    const double reach = topViewReach(0.4, 1, 0.1);
+    const bool wide = double(v.width) / v.height > (4 + reach) / (3 + reach);
     if (wide)
-        EXPECT_NEAR(h, v.height * 6 / 7.0, 2) << v.what;
+        EXPECT_NEAR(h, v.height * 3 / (3 + reach), 2) << v.what;
     else
-        EXPECT_NEAR(w, v.width * 8 / 9.0, 2) << v.what;
+        EXPECT_NEAR(w, v.width * 4 / (4 + reach), 2) << v.what;
     EXPECT_EQ(atEdge, 0) << v.what << ": the figure reaches the window's edge";
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The saver's view from above on pictures of every shape: one scale for x and y, the box and
-// the marker's reach in view and centred, the depth enclosing the marker at the box's top.
+// the figure's reach out of it in view and centred, the depth enclosing the marker at the
+// box's top.
 #include "top_view.h"
 
 #include <gtest/gtest.h>
@@ -31,4 +32,11 @@ TEST(SaverTopView, WholeAndUnstretchedOnEveryShape) {
         // One scale: the extents' ratio is the picture's.
         EXPECT_DOUBLE_EQ((p.right - p.left) / (p.top - p.bottom), c.aspect);
     }
+}
+
+// The viewer's marker of 0.4 reaches 0.44 out, its ribbon of width 1 and thickness 0.1 up to
+// 1.1: the ribbon's reach, with a twentieth more.
+TEST(SaverTopView, ReachOfRibbonAndMarker) {
+    EXPECT_DOUBLE_EQ(topViewReach(0.4, 1, 0.1), 1.05 * 1.1);
+    EXPECT_DOUBLE_EQ(topViewReach(2, 1, 0.1), 1.05 * 2.2);
 }
