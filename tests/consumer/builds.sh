@@ -171,7 +171,9 @@ parent fetch-clang FetchContent clang++ "-DCMAKE_CXX_FLAGS=-march=native -flto"
 
 # The Debug build type, as the debug preset configures it: the library at -O0 with its
 # exactness checks, each run on a bounded share of its inputs, and the table.
-if cmake -S "$project" -B "$work/debug" -DCMAKE_BUILD_TYPE=Debug -DORBITREL_VIEWER=OFF \
+# Only the exactness checks are built from this configure: the other tests' parts may be missing
+# (another suite's packages), which CI would otherwise make an error.
+if env -u CI cmake -S "$project" -B "$work/debug" -DCMAKE_BUILD_TYPE=Debug -DORBITREL_VIEWER=OFF \
     -DORBITREL_INSTALL=OFF >"$work/debug.log" 2>&1 &&
     cmake --build "$work/debug" -j "$jobs" --target orbitrel_rotation_exactness \
         orbitrel_reading_exactness orbitrel_matrix_exactness orbitrel_vector_exactness \
