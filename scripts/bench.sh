@@ -34,7 +34,7 @@ stage "building the release benchmarks in $build (output in $log)"
 [ -f "$build/CMakeCache.txt" ] ||
     logged cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORBITREL_BENCH=ON
 logged cmake --build "$build" -j "$jobs" --target orbitrel_bench orbitrel_display_bench orbitrel \
-    orbitrel_swapcounter orbitrel-export orbitrel_export_encode orbitrel-saver
+    orbitrel_swapcounter orbitrel-export orbitrel_export_encode orbitrel_export_egl_floor orbitrel-saver
 bench=$build/bench/orbitrel_bench
 "$bench" --benchmark_list_tests 2>>"$log" >"$out/names"
 
