@@ -23,6 +23,7 @@
 #include <gl2ps.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -123,7 +124,11 @@ void writeVector(const ExportOptions& o, FILE* file, const std::string& name) {
 /// Captures count frames into the writer through the pipeline; the first failure, or "".
 std::string captureInto(const ExportOptions& o, long count, FramePipeline::Writer writer,
                         Progress& progress) {
-    FramePipeline pipeline(std::move(writer), pipelineModeFromEnvironment());
+    // Four frames in the queue, as many as fit in 256 MB at the largest sizes (one at
+    // 8192x8192, where a frame is 201 MB): the same frames are written either way.
+    const size_t frameBytes = size_t(pixelWidth(o)) * size_t(pixelHeight(o)) * 3;
+    const size_t depth = std::clamp<size_t>((size_t(256) << 20) / frameBytes, 1, 4);
+    FramePipeline pipeline(std::move(writer), pipelineModeFromEnvironment(), depth);
     captureFrames(pixelWidth(o), pixelHeight(o), [&](Picture& p) { pipeline.push(p); });
     for (long k = 0; k < count && !pipeline.failed(); k++) {
         display();

@@ -177,11 +177,17 @@ namespace {
 /// cannot be opened (no read permission): the repair then leaves an empty folder a minute.
 int lockParent(const std::string& folder, int how) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0 && flock(fd, how) != 0) {
-        close(fd);
-        return -1;
+    if (fd < 0) return -1;
+    // Another run holds it for a moment only; a program of someone else's that holds it longer
+    // is waited for two seconds, not for ever.
+    for (int tries = 0; tries < 200; tries++) {
+        if (flock(fd, how | LOCK_NB) == 0) return fd;
+        if (errno != EWOULDBLOCK) break;
+        const timespec pause = {0, 10000000};
+        nanosleep(&pause, nullptr);
     }
-    return fd;
+    close(fd);
+    return -1;
 }
 
 }  // namespace

@@ -114,10 +114,15 @@ class VideoMovie : public MovieWriter {
         // empty one that is never mapped takes the reading of the pipe off the thread that
         // converts the frames and hands them to the encoder. The same bytes are written.
         std::vector<std::string> args = {
-            "ffmpeg",       "-hide_banner", "-loglevel", "error",       "-nostdin", "-f",
-            "rawvideo",     "-pix_fmt",     "rgb24",     "-video_size", size,       "-framerate",
-            "50",           "-i",           "pipe:0",    "-f",          "lavfi",    "-i",
-            "anullsrc=d=0", "-map",         "0:v",       "-threads",    "4"};
+            "ffmpeg",   "-hide_banner", "-loglevel",   "error", "-nostdin",   "-f", "rawvideo",
+            "-pix_fmt", "rgb24",        "-video_size", size,    "-framerate", "50"};
+        // The reading thread queues up to 8 frames; as many as fit in 256 MB at the largest
+        // sizes. Only the memory changes.
+        const long frameBytes = long(width) * height * 3;
+        const long queued = std::clamp((256L << 20) / frameBytes, 1L, 8L);
+        if (queued < 8) args.insert(args.end(), {"-thread_queue_size", std::to_string(queued)});
+        args.insert(args.end(), {"-i", "pipe:0", "-f", "lavfi", "-i", "anullsrc=d=0", "-map", "0:v",
+                                 "-threads", "4"});
         // RGB becomes YUV by the BT.709 matrix in the studio range, and the file says so, so
         // that a player turns it back by the same matrix rather than guessing one.
         const std::string chroma = quality == Quality::high ? "yuv444p" : "yuv420p";
@@ -135,6 +140,17 @@ class VideoMovie : public MovieWriter {
                                            "-cpu-used", "4",          "-row-mt",   "1",
                                            "-fflags",   "+bitexact",  "-f",        "webm"};
         args.insert(args.end(), codec.begin(), codec.end());
+        // Above 4K UHD the encoders' lookahead is sized to the picture: at 8192x8192 x264's
+        // 40 frames and libvpx's 25 held 9 GB. Ordinary sizes keep the defaults and their
+        // bytes.
+        const long pixels = long(width) * height;
+        if (pixels > 3840L * 2160) {
+            const long ahead = std::clamp((512L << 20) / (pixels * 3 / 2), 1L, 10L);
+            if (format == Format::mp4)
+                args.insert(args.end(), {"-rc-lookahead", std::to_string(ahead)});
+            else
+                args.insert(args.end(), {"-lag-in-frames", std::to_string(ahead)});
+        }
         // "file:" keeps ffmpeg from reading a protocol or an option into the path.
         args.insert(args.end(), {"-y", "file:" + path});
 

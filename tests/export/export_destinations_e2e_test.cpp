@@ -471,6 +471,26 @@ TEST(ExportDestination, WithoutUnnamedFilesNothingHiddenIsLeft) {
     EXPECT_TRUE(tmp.files().empty()) << tmp.files().front();
 }
 
+// With unnamed files, the name given to the finished one: SIGTERM at the rename after it
+// leaves nothing, and a linkat that fails otherwise than on a name in use fails the run at
+// once with its own cause (it was tried 100 times, and reported as every hidden name taken).
+TEST(ExportDestination, NamingTheUnnamedFileFailsAsItFails) {
+    ScratchDir dir;
+    const std::string output = dir.path("out.png");
+    writeFile(output, "old", 0640);
+    RunResult r = runExport(withArgs(kPicture, {output}),
+                            faults(true, {"ORBITREL_KILL_AFTER=0", "ORBITREL_KILL_SIGNAL=15"}));
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    EXPECT_EQ(readFile(output), "old");
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"out.png"});
+
+    r = runExport(withArgs(kPicture, {output}), faults(true, {"ORBITREL_FAIL_LINKAT=1"}));
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot name the file: Input/output error"), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(output), "old");
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"out.png"});
+}
+
 // The set-user-ID, set-group-ID and sticky bits of a replaced file stay with its owner (root
 // here), for a single file and a numbered run's; where the owner cannot be kept (nobody
 // replacing root's file), the set-ID bits go, as the kernel clears them when another user

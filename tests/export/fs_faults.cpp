@@ -8,6 +8,7 @@
 //                           more, fail with EIO without acting
 //   ORBITREL_NO_LINKS=1     as on vfat: link fails with EPERM, open with O_TMPFILE with
 //                           EOPNOTSUPP
+//   ORBITREL_FAIL_LINKAT=1  linkat, which names an unnamed file, fails with EIO
 //   ORBITREL_STEPS_FILE=F   the number of steps taken is written to F at exit
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -82,6 +83,15 @@ extern "C" int link(const char* from, const char* to) {
         return -1;
     }
     return real<int (*)(const char*, const char*)>("link")(from, to);
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    if (setting("ORBITREL_FAIL_LINKAT", 0) != 0) {
+        errno = EIO;
+        return -1;
+    }
+    return real<int (*)(int, const char*, int, const char*, int)>("linkat")(fromFolder, from,
+                                                                            toFolder, to, flags);
 }
 
 extern "C" int rmdir(const char* path) {
