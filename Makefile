@@ -8,7 +8,7 @@ PRESET := dev
 SANITIZERS := build-sanitizers
 THREADS := build-threads
 
-.PHONY: all deps build configure test test-fresh library-builds test-next check-fresh-root check-debian sanitizers sanitizer-tests thread-sanitizer-tests bench run screenshot movie package web docs clean
+.PHONY: all deps build configure test test-fresh library-builds test-next check-fresh-root check-debian dist sanitizers sanitizer-tests thread-sanitizer-tests bench run screenshot movie package web docs clean
 
 all: build
 
@@ -94,11 +94,16 @@ docs:
 	@scripts/install-deps.sh docs
 	@scripts/docs.sh build-docs
 
-# The Debian packages (the viewer, the shared libraries, -dev and -doc), built for /usr in
-# build-package/.
+# The Debian packages of debian/ (the viewer, the screensaver, the shared libraries, -dev and
+# -doc), built by dpkg-buildpackage -b into dist/, its log in build-package/.
 package:
 	@scripts/install-deps.sh package
 	@scripts/package.sh build-package dist
+
+# The source tarball of the last commit and its SHA-256 sum, into dist/: the same bytes for the
+# same commit.
+dist:
+	@scripts/dist.sh dist
 
 screenshot:
 	@scripts/install-deps.sh export

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # The source package as Debian's tools take it, in a root of its own (it installs packages):
 # `make check-debian` runs it in a fresh root (scripts/fresh-root.sh tests/debian/check.sh).
-# The build dependencies from debian/control (apt-get build-dep), the source tarball as git
-# archive makes it, then dpkg-buildpackage -us -uc with the network cut off (unshare -n),
+# The build dependencies from debian/control (apt-get build-dep), the source tarball as make
+# dist makes it, then dpkg-buildpackage -us -uc with the network cut off (unshare -n),
 # lintian --pedantic on the result with no error, warning or pedantic tag, and the
 # autopkgtests of debian/tests against the packages just built.
 set -euo pipefail
@@ -24,9 +24,10 @@ apt=(apt-get -o DPkg::Lock::Timeout=600 -y -qq --no-install-recommends)
 version=$(dpkg-parsechangelog -S Version)
 upstream=${version%-*}
 work=$(mktemp -d)
-# The upstream tarball holds no debian/, which comes with the Debian revision.
-git -C "$source" archive --format=tar --prefix="orbitrel-$upstream/" HEAD ':(exclude)debian' |
-    xz -9 >"$work/orbitrel_$upstream.orig.tar.xz"
+# The upstream tarball is make dist's, which holds no debian/: that comes with the Debian
+# revision.
+scripts/dist.sh "$work" >/dev/null
+mv "$work/orbitrel-$upstream.tar.xz" "$work/orbitrel_$upstream.orig.tar.xz"
 tar -C "$work" -xf "$work/orbitrel_$upstream.orig.tar.xz"
 cp -r debian "$work/orbitrel-$upstream/"
 cd "$work/orbitrel-$upstream"
