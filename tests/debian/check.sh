@@ -4,11 +4,10 @@
 # `make check-debian` runs it in a fresh root (scripts/fresh-root.sh tests/debian/check.sh).
 # The build dependencies from debian/control (apt-get build-dep), the source tarball as make
 # dist makes it, then dpkg-buildpackage -us -uc with the network cut off (unshare -n),
-# lintian --pedantic on the result with no error, warning or pedantic tag, and the
-# autopkgtests of debian/tests against the packages just built.
+# lintian --pedantic on the result with no error, warning or pedantic tag, the autopkgtests of
+# debian/tests against the packages just built, and piuparts' install and purge of them.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-source=$PWD
 fail() {
     echo "check-debian: $*" >&2
     exit 1
@@ -46,4 +45,17 @@ lintian --pedantic -I --fail-on error,warning,pedantic "$changes" ||
 
 echo "check-debian: autopkgtest"
 autopkgtest "$changes" -- null || fail "autopkgtest failed"
+
+# piuparts makes a root of its own from the suite's mirror, installs the packages there and
+# purges them, and fails on anything left or broken on the way.
+echo "check-debian: piuparts"
+"${apt[@]}" install piuparts >/dev/null
+suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+debs=()
+for deb in "$work"/*.deb; do [[ $deb == *-dbgsym_* ]] || debs+=("$deb"); done
+piuparts --distribution="$suite" --mirror="${mirror:-http://deb.debian.org/debian}" \
+    --no-upgrade-test "${debs[@]}" >"$work/piuparts.log" 2>&1 ||
+    { tail -n 40 "$work/piuparts.log" >&2; fail "piuparts failed"; }
+tail -n 1 "$work/piuparts.log"
 echo "check-debian: all passed"
