@@ -8,7 +8,7 @@ PRESET := dev
 SANITIZERS := build-sanitizers
 THREADS := build-threads
 
-.PHONY: all deps build configure test test-fresh library-builds test-next check-fresh-root check-debian sanitizers sanitizer-tests thread-sanitizer-tests bench run screenshot movie package web docs clean
+.PHONY: all deps build configure test test-fresh library-builds test-next check-fresh-root check-debian check-debian-cross dist sanitizers sanitizer-tests thread-sanitizer-tests bench run screenshot movie package web docs clean
 
 all: build
 
@@ -54,9 +54,14 @@ check-fresh-root:
 	@tests/fresh-root/check.sh
 
 # The source package (debian/) as Debian's tools take it, in a fresh root: built offline by
-# dpkg-buildpackage, then lintian --pedantic and the autopkgtests.
+# dpkg-buildpackage, then lintian --pedantic, the autopkgtests and piuparts.
 check-debian:
 	@scripts/fresh-root.sh tests/debian/check.sh
+
+# The architecture-dependent packages cross-built for i386 and arm64, each in a fresh root.
+check-debian-cross:
+	@scripts/fresh-root.sh tests/debian/cross.sh i386
+	@scripts/fresh-root.sh tests/debian/cross.sh arm64
 
 # clang with ASan and UBSan: the unit and frame tests again, and a bounded fuzz run.
 sanitizers: sanitizer-tests
@@ -94,11 +99,16 @@ docs:
 	@scripts/install-deps.sh docs
 	@scripts/docs.sh build-docs
 
-# The Debian packages (the viewer, the shared libraries, -dev and -doc), built for /usr in
-# build-package/.
+# The Debian packages of debian/ (the viewer, the screensaver, the shared libraries, -dev and
+# -doc), built by dpkg-buildpackage -b into dist/, its log in build-package/.
 package:
 	@scripts/install-deps.sh package
 	@scripts/package.sh build-package dist
+
+# The source tarball of the last commit and its SHA-256 sum, into dist/: the same bytes for the
+# same commit.
+dist:
+	@scripts/dist.sh dist
 
 screenshot:
 	@scripts/install-deps.sh export

@@ -71,14 +71,16 @@ if(ORBITREL_VIEWER)
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT viewer)
 
     # The icon: the viewer's camera and ribbon code drawn into an SVG, which librsvg renders
-    # at the sizes desktops look for.
+    # at the sizes desktops look for. Built for the host, the program runs where the build
+    # machine can run it (an i386 build on amd64) or through the cross build's emulator;
+    # CMake would run a cross-built target by its bare name, which is no program.
     add_subdirectory(${packaging_dir}/icon ${packaging_out}/icon)
     find_program(RSVG_CONVERT rsvg-convert REQUIRED)
     set(icons ${packaging_out}/icons/hicolor)
     set(svg ${icons}/scalable/apps/${ORBITREL_APP_ID}.svg)
     add_custom_command(OUTPUT ${svg}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${icons}/scalable/apps
-        COMMAND orbitrel_icon ${svg}
+        COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:orbitrel_icon> ${svg}
         DEPENDS orbitrel_icon VERBATIM)
     list(APPEND packaging_files ${svg})
     foreach(size 16 22 24 32 48 64 128 256 512)

@@ -2,13 +2,12 @@
 # SPDX-License-Identifier: MIT
 # The source package as Debian's tools take it, in a root of its own (it installs packages):
 # `make check-debian` runs it in a fresh root (scripts/fresh-root.sh tests/debian/check.sh).
-# The build dependencies from debian/control (apt-get build-dep), the source tarball as git
-# archive makes it, then dpkg-buildpackage -us -uc with the network cut off (unshare -n),
-# lintian --pedantic on the result with no error, warning or pedantic tag, and the
-# autopkgtests of debian/tests against the packages just built.
+# The build dependencies from debian/control (apt-get build-dep), the source tarball as make
+# dist makes it, then dpkg-buildpackage -us -uc with the network cut off (unshare -n),
+# lintian --pedantic on the result with no error, warning or pedantic tag, the autopkgtests of
+# debian/tests against the packages just built, and piuparts' install and purge of them.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-source=$PWD
 fail() {
     echo "check-debian: $*" >&2
     exit 1
@@ -24,9 +23,10 @@ apt=(apt-get -o DPkg::Lock::Timeout=600 -y -qq --no-install-recommends)
 version=$(dpkg-parsechangelog -S Version)
 upstream=${version%-*}
 work=$(mktemp -d)
-# The upstream tarball holds no debian/, which comes with the Debian revision.
-git -C "$source" archive --format=tar --prefix="orbitrel-$upstream/" HEAD ':(exclude)debian' |
-    xz -9 >"$work/orbitrel_$upstream.orig.tar.xz"
+# The upstream tarball is make dist's, which holds no debian/: that comes with the Debian
+# revision.
+scripts/dist.sh "$work" >/dev/null
+mv "$work/orbitrel-$upstream.tar.xz" "$work/orbitrel_$upstream.orig.tar.xz"
 tar -C "$work" -xf "$work/orbitrel_$upstream.orig.tar.xz"
 cp -r debian "$work/orbitrel-$upstream/"
 cd "$work/orbitrel-$upstream"
@@ -45,4 +45,17 @@ lintian --pedantic -I --fail-on error,warning,pedantic "$changes" ||
 
 echo "check-debian: autopkgtest"
 autopkgtest "$changes" -- null || fail "autopkgtest failed"
+
+# piuparts makes a root of its own from the suite's mirror, installs the packages there and
+# purges them, and fails on anything left or broken on the way.
+echo "check-debian: piuparts"
+"${apt[@]}" install piuparts >/dev/null
+suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+debs=()
+for deb in "$work"/*.deb; do [[ $deb == *-dbgsym_* ]] || debs+=("$deb"); done
+piuparts --distribution="$suite" --mirror="${mirror:-http://deb.debian.org/debian}" \
+    --no-upgrade-test "${debs[@]}" >"$work/piuparts.log" 2>&1 ||
+    { tail -n 40 "$work/piuparts.log" >&2; fail "piuparts failed"; }
+tail -n 1 "$work/piuparts.log"
 echo "check-debian: all passed"

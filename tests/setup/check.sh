@@ -5,6 +5,8 @@
 #   ci-werror     after a plain configure, CI set at the next build makes a warning an error
 #   library-install  a library-only install holds no reference manual unless asked, even with
 #                 Doxygen there; asked, it holds it
+#   dist          make dist's tarball: the same bytes under another umask, time zone and clock,
+#                 the commit's files under orbitrel-VERSION/ but debian/, its sum right
 #   root-access   a user whom sudo refuses, or who would need a password with no terminal to
 #                 type it on, is told which, and what to run as root
 set -euo pipefail
@@ -79,6 +81,19 @@ library-install)
             exit 1
         fi
     done
+    ;;
+dist)
+    git -C "$source" rev-parse --verify -q HEAD >/dev/null || { echo "not a git checkout"; exit 77; }
+    (umask 022 && TZ=UTC0 "$source/scripts/dist.sh" "$work/one") >/dev/null
+    (umask 077 && TZ='<+14>-14' faketime -f +9d "$source/scripts/dist.sh" "$work/two") >/dev/null
+    name=$(cd "$work/one" && ls ./*.tar.xz)
+    name=${name#./}
+    cmp "$work/one/$name" "$work/two/$name" || { echo "two runs of dist.sh differ"; exit 1; }
+    (cd "$work/one" && sha256sum --quiet -c "$name.sha256") || { echo "$name.sha256 is wrong"; exit 1; }
+    tar -tJf "$work/one/$name" | sed "s|^${name%.tar.xz}/||" | grep -v -e '/$' -e '^$' | sort >"$work/files"
+    git -C "$source" ls-tree -r --name-only HEAD | grep -v '^debian/' | sort >"$work/expected"
+    diff "$work/expected" "$work/files" >"$work/diff" ||
+        { echo "the tarball's files are not the commit's but debian/:"; head "$work/diff"; exit 1; }
     ;;
 root-access)
     # A user that is not root, and a sudo that answers as Debian's does for a user the sudoers
