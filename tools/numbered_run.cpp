@@ -157,12 +157,28 @@ bool holdsOnlyRunFiles(const std::string& folder, long& names) {
     return only;
 }
 
+bool holdsKeptFiles(const std::string& folder) {
+    DIR* d = opendir(folder.c_str());
+    if (!d) return true;
+    bool kept = false;
+    while (const dirent* e = readdir(d))
+        if (e->d_name[0] == 'k' && isRunFileName(e->d_name)) kept = true;
+    closedir(d);
+    return kept;
+}
+
 /// A run's folder whose run has ended: finished when it was marked done, else put back by its
 /// journal; then removed. Left as it is when a file cannot be put back.
 void repair(const std::string& folder) {
-    if (!exists(folder + "/" + kDone) && exists(folder + "/" + kJournal)) {
-        std::vector<Entry> entries;
-        if (!readJournal(folder, entries) || !rollBack(folder, entries)) return;
+    if (!exists(folder + "/" + kDone)) {
+        if (exists(folder + "/" + kJournal)) {
+            std::vector<Entry> entries;
+            if (!readJournal(folder, entries) || !rollBack(folder, entries)) return;
+        } else if (holdsKeptFiles(folder)) {
+            // Kept files with no journal (an earlier version's run): where they belong is not
+            // known here, so they stay for the user.
+            return;
+        }
     }
     removeRunFolder(folder);
 }

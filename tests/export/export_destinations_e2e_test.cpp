@@ -707,10 +707,16 @@ TEST(ExportNumberedDestination, NextRunRemovesAKilledRunsFolder) {
     kill(killed.pid(), SIGKILL);
     killed.waitExit(30);
 
-    // One of someone else's, of the same form, and the folder of a live run.
+    // One of someone else's, of the same form; one holding a kept file with no journal (an
+    // earlier version's run), which says nothing of where it belongs; and the folder of a live
+    // run.
     const std::string foreign = ".orbitrel-export.abcdef";
     ASSERT_EQ(mkdir(dir.path(foreign).c_str(), 0755), 0);
     writeFile(dir.path(foreign + "/notes.txt"), "mine", 0644);
+    const std::string earlier = ".orbitrel-export.ghijkl";
+    ASSERT_EQ(mkdir(dir.path(earlier).c_str(), 0700), 0);
+    writeFile(dir.path(earlier + "/k3"), "the only copy", 0644);
+    writeFile(dir.path(earlier + "/4"), "new", 0644);
     const timeval old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
     ASSERT_EQ(utimes(dir.path(stale).c_str(), old), 0);
     ASSERT_EQ(utimes(dir.path(foreign).c_str(), old), 0);
@@ -736,6 +742,9 @@ TEST(ExportNumberedDestination, NextRunRemovesAKilledRunsFolder) {
     const std::vector<std::string> files = dir.files();
     EXPECT_EQ(std::count(files.begin(), files.end(), stale), 0) << "the killed run's folder";
     EXPECT_EQ(std::count(files.begin(), files.end(), foreign), 1);
+    EXPECT_EQ(readFile(dir.path(earlier + "/k3")), "the only copy");
+    for (const char* f : {"/k3", "/4"}) unlink(dir.path(earlier + f).c_str());
+    rmdir(dir.path(earlier).c_str());
     EXPECT_EQ(std::count(files.begin(), files.end(), liveFolder), 1);
     kill(live.pid(), SIGCONT);
     live.kill();
