@@ -108,6 +108,7 @@ package:
 # The source tarball of the last commit and its SHA-256 sum, into dist/: the same bytes for the
 # same commit.
 dist:
+	@scripts/install-deps.sh dist
 	@scripts/dist.sh dist
 
 screenshot:

@@ -4,9 +4,9 @@
 # Only Debian's own repositories are used.
 #   install-deps.sh GROUP...         install the groups' packages
 #   install-deps.sh --list GROUP...  print them, one a line, and install nothing
-# Groups: run (the viewer), export (orbitrel-export), web (the page), bench, docs, package, next
-# (the library's builds with another suite's compilers), next_bench (the goals probe with them),
-# and test, which is everything every test uses.
+# Groups: run (the viewer), export (orbitrel-export), web (the page), bench, docs, package, dist
+# (the source tarball), next (the library's builds with another suite's compilers), next_bench
+# (the goals probe with them), and test, which is everything every test uses.
 set -euo pipefail
 
 group_run=(cmake make g++ pkg-config x11-utils
@@ -28,10 +28,12 @@ group_next=(cmake make g++ clang pkg-config libgl-dev libc++-dev libc++abi-dev l
 # The goals probe with the suite's g++ (scripts/bench_next.sh).
 group_next_bench=(cmake make g++ pkg-config libgl-dev libglm-dev valgrind)
 group_package=("${group_export[@]}" xvfb dpkg-dev debhelper file librsvg2-bin doxygen git)
+group_dist=(git xz-utils)
 # The i386 builds take g++-12-multilib, not g++-multilib: that metapackage's gcc-multilib only
 # links /usr/include/asm to the x86-64 kernel headers and conflicts with every cross compiler,
 # GCC's for arm64 among them; the i386 kernel headers (linux-libc-dev:i386) stand in for it.
 group_test=("${group_bench[@]}" "${group_web[@]}" "${group_docs[@]}" "${group_package[@]}"
+  "${group_dist[@]}"
   clang clang-format libclang-rt-14-dev libc++-14-dev libc++abi-14-dev libgtest-dev libgmock-dev libfmt-dev
   xdotool xscreensaver imagemagick webp libxml2-utils poppler-utils ghostscript mandoc locales
   lintian desktop-file-utils appstream man-db faketime reuse
@@ -49,7 +51,7 @@ fi
 packages=()
 for group in "$@"; do
   if ! declare -p "group_$group" >/dev/null 2>&1; then
-    echo "install-deps: no group '$group' (run, export, web, bench, docs, package, next, next_bench, test)" >&2
+    echo "install-deps: no group '$group' (run, export, web, bench, docs, package, dist, next, next_bench, test)" >&2
     exit 2
   fi
   declare -n members="group_$group"

@@ -31,7 +31,7 @@ run-packages)
     fi
     # Every group's packages are part of what make test installs.
     "$source/scripts/install-deps.sh" --list test | sort >"$work/test.list"
-    for group in run export web bench docs package; do
+    for group in run export web bench docs package dist; do
         missing=$("$source/scripts/install-deps.sh" --list $group | sort | comm -23 - "$work/test.list")
         [[ -z $missing ]] || { echo "make test does not install $group's $missing"; exit 1; }
     done
