@@ -4,7 +4,8 @@
 # minimal Debian root that holds only what a fresh machine has: debootstrap's minbase with make
 # and git, this machine's apt sources and trusted CA certificates. Every other package must
 # come from the project's own install steps, so a step that is missing fails here, not on a
-# stranger's machine. The root is removed at the end, whatever happens.
+# stranger's machine. The root is removed at the end, whatever happens (after a SIGKILL, by the
+# next run: its mounts and processes die with the run's namespaces).
 #   fresh-root.sh [COMMAND...]
 # Kept between runs in ORBITREL_FRESH_CACHE (default /var/cache/orbitrel-fresh): the bare
 # debootstrap result and apt's downloaded archives, nothing that the project installs.
