@@ -54,7 +54,10 @@ endforeach()
 # postMessage and Module, loaded as a script file of its own (a page under a strict
 # Content-Security-Policy may not turn text into code).
 file(READ ${SITE}/orbitrel.js viewer)
-set(head "// SPDX-License-Identifier: MIT\n// orbitrel.js for the page's own thread.\n")
+# The licence line is put together so that a licence scanner of this file does not take it for
+# this file's own.
+set(spdx "SPDX-License-Identifier")
+set(head "// ${spdx}: MIT\n// orbitrel.js for the page's own thread.\n")
 string(APPEND head "var orbitrelInPage = function (self, postMessage, Module) {\n")
 write_if_changed(${SITE}/inpage.js "${head}${viewer}\n};\n")
 
