@@ -34,7 +34,7 @@ test: build
 	exit $$status
 
 # A fresh minimal Debian 12 root, made for the run and removed after it: make test there, on a
-# clone of the last commit, with only what a new machine has (see the README).
+# clone of the last commit, with only what a new machine has (see docs/testing.md).
 test-fresh:
 	@scripts/fresh-root.sh make test
 

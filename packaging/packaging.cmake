@@ -111,7 +111,7 @@ elseif(ORBITREL_DOCS)
     file(GLOB reference_inputs ${PROJECT_SOURCE_DIR}/docs/reference/*)
     add_custom_command(OUTPUT ${reference}/html/index.html
         COMMAND ${PROJECT_SOURCE_DIR}/scripts/docs.sh ${reference} > /dev/null
-        DEPENDS ${PROJECT_SOURCE_DIR}/scripts/docs.sh ${reference_inputs} ${PROJECT_SOURCE_DIR}/README.md
+        DEPENDS ${PROJECT_SOURCE_DIR}/scripts/docs.sh ${reference_inputs} ${PROJECT_SOURCE_DIR}/docs/library.md
             ${PROJECT_SOURCE_DIR}/vectormatrix/vectormatrix.h
             ${PROJECT_SOURCE_DIR}/vectormatrix/vectormatrix_fmt.h
             ${PROJECT_SOURCE_DIR}/vectormatrix/vectormatrix_format.h

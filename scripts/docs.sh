@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The library's reference manual: HTML from the public headers, with the README's description
-# of the library ("The library" up to "Layout") as its main page, into OUT_DIR/html (default
-# build-docs/). Fails, printing them, on any Doxygen warning. Usage: docs.sh [OUT_DIR]
+# The library's reference manual: HTML from the public headers, with the library's page
+# (docs/library.md) as its main page, into OUT_DIR/html (default build-docs/). Fails, printing them, on any Doxygen warning. Usage: docs.sh [OUT_DIR]
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-build-docs}" && cd "${1:-build-docs}" && pwd)

@@ -90,7 +90,7 @@ if [[ -n $shared ]]; then
     [[ $(needs "$work/pc/vectors") == libvectormatrix.so.0 ]] ||
         fail "vectors loads $(needs "$work/pc/vectors"), not libvectormatrix.so.0 alone"
     from_prefix "$work/pc/vectors"
-    # The archives, as the README says to ask for them; a program that does not draw needs no GL.
+    # The archives, as docs/library.md says to ask for them; a program that does not draw needs no GL.
     # shellcheck disable=SC2046
     c++ -std=c++17 "$source/main.cpp" "$source/checks.cpp" -o "$work/pc/consumer-static" \
         $(pkg-config --cflags vectormatrix) -Wl,-Bstatic $(pkg-config --static --libs vectormatrix) \

@@ -27,7 +27,7 @@ test -f "$work/home/include/vectormatrix/vectormatrix.h"
 test -f "$work/home/include/vectormatrix/randomizer.h"
 "$source/consume.sh" "$work/home-consumer" "$work/home"
 
-# A shared build, with its programs, installed as the README says into a home: another prefix
+# A shared build, with its programs, installed as docs/library.md says into a home: another prefix
 # than the configured one, which the loader does not search. Each file that loads the library
 # starts without LD_LIBRARY_PATH: the consumers (consume.sh) and the installed programs.
 cmake -S "$project" -B "$work/shared-build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \

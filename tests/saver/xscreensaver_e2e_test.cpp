@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // orbitrel-saver run by Debian's own XScreenSaver 6 on the test's Xvfb, with a configuration
-// that lists only this module, by the line the README gives: activated, the figure covers the
-// screen; deactivated, the module ends. XScreenSaver runs no module for root, so as root the
-// test runs it as nobody.
+// that lists only this module, by the line docs/screensaver.md gives: activated, the figure
+// covers the screen; deactivated, the module ends. XScreenSaver runs no module for root, so as
+// root the test runs it as nobody.
 #include "saver_support.h"
 
 #include "export/export_support.h"

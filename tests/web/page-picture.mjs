@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Writes the pictures of the page for the README, in the tests' own browser: the page at frame 60
+// Writes the pictures of the page for docs/web.md, in the tests' own browser: the page at frame 60
 // on a phone held upright (390 by 844 CSS pixels at ratio 2) and in a laptop's window (1440 by 900).
 //   ORBITREL_WEB_DIR=build-web ORBITREL_NODE_MODULES=DIR node tests/web/page-picture.mjs FOLDER
 // writes FOLDER/orbitrel-web-phone.png and FOLDER/orbitrel-web-laptop.png.
