@@ -42,13 +42,6 @@ programs=0
 while IFS= read -r program; do
     [[ $(head -c 4 "$program") == $'\x7fELF' ]] || continue
     programs=$((programs + 1))
-    if [[ $(basename "$program") == orbitrel-saver ]]; then
-        # The screensaver module carries the libraries' archives, so that its package installs
-        # alone: it must load neither library, found or not.
-        ! env -u LD_LIBRARY_PATH ldd "$program" | grep -qE 'lib(vectormatrix|randomizer)\.so' ||
-            { echo "$program loads a shared library of this release"; exit 1; }
-        continue
-    fi
     loaded=$(env -u LD_LIBRARY_PATH ldd "$program" |
         sed -n 's/^\s*lib\(vectormatrix\|randomizer\)\.so\.0 => \(.*\) (0x[0-9a-f]*)$/\2/p')
     [[ $(wc -l <<<"$loaded") -eq 2 ]] || { echo "$program does not load both shared libraries"; exit 1; }
@@ -58,6 +51,20 @@ while IFS= read -r program; do
     done <<<"$loaded"
 done < <(find "$home" -type f -perm -u+x -not -name '*.so*')
 [[ $programs -ge 2 ]] || { echo "the home install holds $programs programs, not the viewer's"; exit 1; }
+# The screensaver module, outside bindir (libexec/xscreensaver), starts from its own run path.
+# Its dark look wraps GL calls at link time, which reaches only the module's own objects: the
+# libraries must make none of those calls.
+saver=$(find "$home" -path '*/xscreensaver/orbitrel-saver' -type f)
+[[ -n $saver ]] || { echo "the home install holds no orbitrel-saver"; exit 1; }
+version=$(env -u LD_LIBRARY_PATH -u DISPLAY "$saver" -version) ||
+    { echo "the installed orbitrel-saver does not start"; exit 1; }
+[[ $version == "orbitrel-saver "* ]] || { echo "the installed orbitrel-saver -version printed '$version'"; exit 1; }
+for library in "$home"/lib/lib{vectormatrix,randomizer}.so.0; do
+    if nm -D --undefined-only "$library" | grep -wE 'gl(LineWidth|Color3f|ClearColor)'; then
+        echo "$library calls the GL functions above, which orbitrel-saver's dark look wraps"
+        exit 1
+    fi
+done
 
 cmake -S "$project" -B "$work/system-build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
     -DBUILD_SHARED_LIBS=ON -DORBITREL_VIEWER=OFF -DORBITREL_TESTS=OFF >/dev/null

@@ -21,7 +21,7 @@
 #   export            the packaged orbitrel-export draws a picture, with no display given
 #   screensaver       orbitrel-screensaver's module, its XScreenSaver settings and its desktop
 #                     entry are where the frameworks look, valid, and name the same program;
-#                     it needs no other package of this release
+#                     the module links the shared libraries, whose packages it depends on
 set -euo pipefail
 check=$1 work=$2
 shift 2
@@ -202,10 +202,23 @@ export)
 screensaver)
     program=$root/usr/libexec/xscreensaver/orbitrel-saver
     [[ -x $program ]] || fail "no $program"
-    # It carries the libraries' archives, so that it installs by itself.
+    # It links the shared libraries of the packages beside it, depends on each library's
+    # package (named after its SONAME, through its symbols file) and finds them in the
+    # libdir /usr's loader searches, with no run path of its own.
     depends=$(dpkg-deb -f "$work"/dist/orbitrel-screensaver_*.deb Depends)
-    [[ $depends != *libvectormatrix* && $depends != *librandomizer* ]] ||
-        fail "orbitrel-screensaver depends on this release's libraries: $depends"
+    needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+    sonames=0
+    while IFS= read -r library; do
+        soname=$(readelf -d "$library" | sed -n 's/.*(SONAME).*\[\(.*\)\]$/\1/p')
+        grep -qxF "$soname" <<<"$needed" || fail "orbitrel-saver does not link $soname"
+        package=${soname%%.so.*}${soname##*.so.}
+        listed="(^|, )$package( |,|$)"
+        [[ $depends =~ $listed ]] || fail "orbitrel-screensaver does not depend on $package: $depends"
+        sonames=$((sonames + 1))
+    done < <(find "$root/usr/lib" -name 'lib*.so.*' -type f)
+    [[ $sonames -eq 2 ]] || fail "$sonames shared libraries in the packages, not 2"
+    runpath=$(readelf -d "$program" | grep -E '\((RUNPATH|RPATH)\)' || true)
+    [[ -z $runpath ]] || fail "orbitrel-saver carries a run path: $runpath"
     version=$(LD_LIBRARY_PATH="$(dirname "$(find "$root/usr/lib" -name libvectormatrix.so.0)")" \
         "$program" -version) || fail "orbitrel-saver -version failed"
     [[ $version == "orbitrel-saver "* ]] || fail "orbitrel-saver -version printed '$version'"
