@@ -27,7 +27,10 @@ group_docs=(cmake make doxygen)
 group_next=(cmake make g++ clang pkg-config libgl-dev libc++-dev libc++abi-dev libgtest-dev libfmt-dev)
 # The goals probe with the suite's g++ (scripts/bench_next.sh).
 group_next_bench=(cmake make g++ pkg-config libgl-dev libglm-dev valgrind)
-group_package=("${group_export[@]}" xvfb build-essential dpkg-dev debhelper file librsvg2-bin doxygen git)
+# The package build runs the tests that need nothing outside its tree: GoogleTest, fmt, the
+# locales its stream tests make a locale from, mandoc for the manual pages.
+group_package=("${group_export[@]}" xvfb build-essential dpkg-dev debhelper file librsvg2-bin doxygen git
+  libgtest-dev libfmt-dev locales mandoc)
 group_dist=(git xz-utils)
 # The i386 builds take g++-12-multilib, not g++-multilib: that metapackage's gcc-multilib only
 # links /usr/include/asm to the x86-64 kernel headers and conflicts with every cross compiler,

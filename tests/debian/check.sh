@@ -3,7 +3,8 @@
 # The source package as Debian's tools take it, in a root of its own (it installs packages):
 # `make check-debian` runs it in a fresh root (scripts/fresh-root.sh tests/debian/check.sh).
 # The build dependencies from debian/control (apt-get build-dep), the source tarball as make
-# dist makes it, then dpkg-buildpackage -us -uc with the network cut off (unshare -n),
+# dist makes it, then dpkg-buildpackage -us -uc with the network cut off (unshare -n), which
+# runs the tests that need nothing outside the build tree,
 # lintian --pedantic on the result with no error, warning or pedantic tag, the autopkgtests of
 # debian/tests against the packages just built, and piuparts' install and purge of them.
 set -euo pipefail
@@ -35,6 +36,10 @@ start=$SECONDS
 unshare -n dpkg-buildpackage -us -uc -j8 >"$work/build.log" 2>&1 ||
     { tail -n 40 "$work/build.log" >&2; fail "dpkg-buildpackage failed (offline)"; }
 echo "check-debian: dpkg-buildpackage -us -uc, offline: $((SECONDS - start)) s"
+# The build runs the tests that need nothing outside its tree: CTest's summary says so.
+summary=$(grep -m 1 -E '^[0-9]+% tests passed' "$work/build.log") ||
+    fail "the build ran no tests (no CTest summary in $work/build.log)"
+echo "check-debian: the build's tests: $summary"
 changes=$work/orbitrel_${version}_$(dpkg --print-architecture).changes
 [[ -f $changes ]] || fail "no $changes"
 ls "$work"

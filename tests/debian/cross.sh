@@ -21,13 +21,15 @@ dpkg --add-architecture "$arch"
 emulator=()
 [[ $arch == arm64 ]] && emulator=(qemu-user-static)
 "${apt[@]}" install dpkg-dev "crossbuild-essential-$arch" "${emulator[@]}" >/dev/null
-"${apt[@]}" build-dep -a "$arch" --arch-only ./ >/dev/null
+# Without the tests, which the build machine cannot run, nor their build dependencies, some of
+# which (mandoc) are not installable for another architecture.
+"${apt[@]}" build-dep -a "$arch" --arch-only -P nocheck ./ >/dev/null
 
 work=$(mktemp -d)
 git archive --prefix=orbitrel/ HEAD | tar -C "$work" -xf -
 cd "$work/orbitrel"
 start=$SECONDS
-dpkg-buildpackage -a"$arch" -B -us -uc -j8 >"$work/build.log" 2>&1 ||
+DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -a"$arch" -Pnocheck -B -us -uc -j8 >"$work/build.log" 2>&1 ||
     { grep -B 25 -m 1 'Error [0-9]' "$work/build.log" >&2; fail "the $arch build failed"; }
 echo "check-debian-cross: dpkg-buildpackage -a$arch -B: $((SECONDS - start)) s"
 ls "$work"/*_"$arch".deb

@@ -7,7 +7,8 @@
 #   reproducible SOURCE  a second checkout of SOURCE, at a path of another depth with a space
 #                     and an `=` in it, reached through a symlink, built under umask 002, a
 #                     time zone 14 hours east, de_DE.UTF-8 (a decimal comma) and a clock nine
-#                     days on, gives the same bytes in every package
+#                     days on, and without the build's tests (nocheck), gives the same bytes
+#                     in every package
 #   lintian           no error, warning or pedantic finding from lintian --pedantic
 #   desktop           the desktop entry is valid, and its program and icon are in the package
 #   metainfo          the AppStream metainfo is valid, alone and with the tree it describes
@@ -82,10 +83,11 @@ reproducible)
     )
     # A time zone written out, which needs no tzdata: 14 hours east, another date than UTC's
     # for most of the day. The clock nine days on, the files' times as they are (NO_FAKE_STAT),
-    # so that make sees them made before its now.
+    # so that make sees them made before its now. Without the build's tests, which the first
+    # build ran: they must not reach the packages.
     (
         umask 002
-        export TZ='<+14>-14' LC_ALL=de_DE.UTF-8 NO_FAKE_STAT=1
+        export TZ='<+14>-14' LC_ALL=de_DE.UTF-8 NO_FAKE_STAT=1 DEB_BUILD_OPTIONS=nocheck
         ln -s "a dir=1/checkout" "$again/link"
         faketime -f +9d "$again/link/one/level/deeper/scripts/package.sh" "$again/link/build" \
             "$again/dist"
@@ -102,7 +104,7 @@ reproducible)
         dpkg-deb -R "$second" "$again/second"
         fail "$(basename "$deb") differs between the two builds: ${members:-the same members} $(diff -rq --no-dereference "$again/first" "$again/second")"
     done
-    echo "reproducible: $(ls "$work"/dist/*.deb | wc -l) packages, the same bytes from two checkouts built under different umasks, paths, time zones, locales and clocks"
+    echo "reproducible: $(ls "$work"/dist/*.deb | wc -l) packages, the same bytes from two checkouts built under different umasks, paths, time zones, locales and clocks, with and without the tests"
     rm -rf "$again"
     ;;
 lintian)
